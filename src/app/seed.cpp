@@ -1,0 +1,94 @@
+#include "seed.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+
+#include "atomic_file.h"
+
+namespace korvale {
+
+namespace seed_data {
+extern const std::string_view channel_list;
+extern const std::string_view area_list;
+extern const std::string_view recommend_list;
+}  // namespace seed_data
+
+const std::string_view kTypeListSeed =
+    "id|name|name_en\r\n"
+    "1|\xd2\xf4\xc0\xd6|Music\r\n"        // 音乐
+    "2|\xbd\xbb\xcd\xa8|Tranffic\r\n"     // 交通
+    "3|\xcc\xe5\xd3\xfd|Sports\r\n"       // 体育
+    "4|\xd7\xdb\xba\xcf|Multiple\r\n"     // 综合
+    "5|\xbe\xad\xbc\xc3|Economy\r\n"      // 经济
+    "6|\xc7\xfa\xd2\xd5|quyi\r\n"         // 曲艺
+    "7|\xd0\xc2\xce\xc5|News\r\n";        // 新闻
+
+namespace {
+
+struct EmbeddedSeed {
+    std::string_view type;
+    std::string_view name;
+    const std::string_view* bytes;
+};
+
+constexpr std::array kSeeds{
+    EmbeddedSeed{"CHANNEL_LIST", "C", &seed_data::channel_list},
+    EmbeddedSeed{"AREA_LIST", "B", &seed_data::area_list},
+    EmbeddedSeed{"RECOMMEND_LIST", "A", &seed_data::recommend_list},
+};
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
+        return std::toupper(x) == std::toupper(y);
+    });
+}
+
+bool Exists(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored);
+}
+
+}  // namespace
+
+bool ExtractSeed(std::string_view name, std::string_view type, const std::string& path) {
+    for (const auto& seed : kSeeds) {
+        if (SameIgnoringCase(seed.name, name) && SameIgnoringCase(seed.type, type))
+            return WriteFileAtomically(path, *seed.bytes).empty();
+    }
+    return false;
+}
+
+std::string SeedCatalogue(const std::string& dataDir) {
+    return SeedCatalogue(dataDir, WriteFileAtomically);
+}
+
+std::string SeedCatalogue(const std::string& dataDir, const FileWriter& writeWhole) {
+    struct Step {
+        const char* file;
+        std::string_view resourceName;  // empty for a fixed text
+        std::string_view resourceType;
+        std::string_view fixedText;
+    };
+    const std::array steps{
+        Step{"channel_list.txt", "C", "CHANNEL_LIST", {}},
+        Step{"area_list.txt", "B", "AREA_LIST", {}},
+        Step{"favor_list.txt", {}, {}, kFavouritesSeed},
+        Step{"recommend_list.txt", "A", "RECOMMEND_LIST", {}},
+        Step{"type_list.txt", {}, {}, kTypeListSeed},
+    };
+    for (const auto& step : steps) {
+        const std::string path = dataDir + step.file;
+        if (Exists(path)) continue;
+        if (!step.resourceName.empty()) {
+            // A copy that cannot be written is left out; the tables report it.
+            (void)ExtractSeed(step.resourceName, step.resourceType, path);
+            continue;
+        }
+        if (auto error = writeWhole(path, step.fixedText); !error.empty()) return error;
+    }
+    return {};
+}
+
+}  // namespace korvale

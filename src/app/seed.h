@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace korvale {
+
+// The two lists written from fixed texts rather than from embedded copies.
+inline constexpr std::string_view kFavouritesSeed = "id\r\n0\r\n";
+extern const std::string_view kTypeListSeed;
+
+// Writes the embedded seed of the given type and name (both matched without
+// regard to letter case) to `path`, creating or replacing it. Never throws.
+[[nodiscard]] bool ExtractSeed(std::string_view name, std::string_view type,
+                               const std::string& path);
+
+// Seeds every missing catalogue file of `dataDir` (which ends in a separator),
+// in the fixed order; an existing file is never touched. A failed embedded copy
+// is skipped; a fixed text that cannot be written stops the seeding. Returns
+// an empty string on success, else a message naming the file that failed.
+using FileWriter =
+    std::function<std::string(const std::filesystem::path&, std::string_view)>;
+[[nodiscard]] std::string SeedCatalogue(const std::string& dataDir);
+[[nodiscard]] std::string SeedCatalogue(const std::string& dataDir, const FileWriter& writeWhole);
+
+}  // namespace korvale

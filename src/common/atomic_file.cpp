@@ -1,0 +1,90 @@
+#include "atomic_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace korvale {
+namespace {
+
+std::string ErrorText(const std::string& what, const std::filesystem::path& file) {
+    return what + " " + file.string() + ": " + std::strerror(errno);
+}
+
+// Owns a POSIX descriptor for the life of one write.
+class FileDescriptor final {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int Get() const { return fd_; }
+    int Release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
+    static thread_local std::mt19937 random{std::random_device{}()};
+    auto name = target.filename().string() + ".tmp" + std::to_string(random() % 1000000);
+    return target.parent_path() / name;
+}
+
+}  // namespace
+
+std::string WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
+    const auto temporary = TemporaryBeside(target);
+    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (fd.Get() < 0) return ErrorText("cannot create", temporary);
+
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd.Get(), data, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            auto error = ErrorText("cannot write", temporary);
+            ::unlink(temporary.c_str());
+            return error;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    if (::fsync(fd.Get()) != 0 || ::close(fd.Release()) != 0) {
+        auto error = ErrorText("cannot flush", temporary);
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+        auto error = ErrorText("cannot replace", target);
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    return {};
+}
+
+bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    const auto size = in.tellg();
+    if (size < 0) return false;
+    in.seekg(0);
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(bytes.data(), size);
+    return static_cast<std::streamsize>(in.gcount()) == size;
+}
+
+}  // namespace korvale

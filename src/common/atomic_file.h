@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace korvale {
+
+// Writes `bytes` to a temporary file beside `target`, flushes it to disk and
+// renames it over `target`, so that a crash or a full disk never leaves a
+// half-written file. Returns an empty string on success, else what failed.
+[[nodiscard]] std::string WriteFileAtomically(const std::filesystem::path& target,
+                                              std::string_view bytes);
+
+// Reads a whole file; false when it cannot be opened or read.
+[[nodiscard]] bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes);
+
+}  // namespace korvale

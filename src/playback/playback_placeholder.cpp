@@ -1,0 +1,1 @@
+// The playback module grows here.
