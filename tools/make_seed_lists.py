@@ -299,7 +299,8 @@ def select(rows, report):
             continue
         area_name = row["province_or_country"].strip()
         if area_name not in AREA_BY_NAME:
-            report["left out: area not in the area list ({})".format(area_name or "empty")].append(label)
+            reason = "left out: area not in the area list ({})".format(area_name or "empty")
+            report[reason].append(label)
             continue
         type_name = row["type_guess"].strip()
         if type_name not in TYPE_IDS:
@@ -349,8 +350,8 @@ def deduplicate(stations, report):
         same_name = seen_names.get((station.dyn_area, name_key(station.name)))
         if same_url or same_name:
             reason = "same address as" if same_url else "same name in the same area as"
-            report["left out: duplicate"].append("{} ({} {})".format(station.name, reason,
-                                                          same_url or same_name))
+            report["left out: duplicate"].append(
+                "{} ({} {})".format(station.name, reason, same_url or same_name))
             continue
         kept.append(station)
         for key in station.url_keys:
