@@ -1,0 +1,74 @@
+#include "catalogue_tables.h"
+
+#include <string>
+
+#include "catalogue_files.h"
+#include "favourites_join.h"
+#include "session.h"
+
+namespace korvale {
+
+CatalogueTables::CatalogueTables(Session& session, CatalogueMessages& messages)
+    : ADOTable0(std::string(kRecommendListFile)),
+      ADOTable1(std::string(kTypeListFile)),
+      ADOTable2(std::string(kAreaListFile)),
+      ADOTable3(std::string(kChannelListFile)),
+      ADOTable4(std::string(kFavouritesFile)),
+      ADOQuery1(),
+      session_(session),
+      messages_(messages) {}
+
+std::filesystem::path CatalogueTables::Folder() const {
+    return session_.DataDir;
+}
+
+void CatalogueTables::CloseAll() {
+    ADOQuery1.Close();
+    ADOTable4.Close();
+    ADOTable3.Close();
+    ADOTable2.Close();
+    ADOTable1.Close();
+    ADOTable0.Close();
+}
+
+Status CatalogueTables::ReopenTables() {
+    if (session_.ChannelListReady.load() != 1) {
+        messages_.ShowMessageAt(kMessageDx, kMessageDy, kServerFailedMessage);
+        return {};
+    }
+    CloseAll();
+
+    const auto folder = Folder();
+    std::string failures;
+    auto open = [&](CatalogueTable& table) {
+        const Status status = table.Open(folder);
+        if (status.ok())
+            return;
+        if (!failures.empty())
+            failures += '\n';
+        failures += status.message();
+    };
+    if (session_.RecommendListReady.load() == 1)
+        open(ADOTable0);
+    if (session_.AreaListReady.load() == 1)
+        open(ADOTable1);
+    open(ADOTable2);
+    open(ADOTable3);
+    open(ADOTable4);
+
+    // The join stands on the snapshots just taken of the same two files. When
+    // it cannot be made (a file missing, a column missing) it stays closed and
+    // nothing is reported: the favourites list then simply shows no row, which
+    // is all the listener needs to see of it.
+    if (ADOTable3.IsOpen() && ADOTable4.IsOpen()) {
+        auto joined = JoinFavourites(ADOTable4.Data(), ADOTable3.Data());
+        if (joined)
+            (void)ADOQuery1.OpenData(std::move(joined).value());
+    }
+
+    if (!failures.empty())
+        return Status::Error(std::move(failures));
+    return {};
+}
+
+}  // namespace korvale
