@@ -1,0 +1,207 @@
+#include "http_client.h"
+
+#include <algorithm>
+#include <optional>
+
+#include <curl/curl.h>
+
+#include "curl_global.h"
+
+namespace korvale {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr long kBufferBytes = 99999;
+constexpr milliseconds kGiveUpCheck{100};
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// What the callbacks of one transfer fill in; they run on the requesting thread.
+struct Transfer {
+    std::string body;
+    std::size_t maxBytes = 0;
+    bool tooLarge = false;
+    Clock::time_point lastActivity = Clock::now();
+};
+
+std::size_t ReceiveBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    transfer.lastActivity = Clock::now();
+    if (bytes > transfer.maxBytes - std::min(transfer.maxBytes, transfer.body.size())) {
+        transfer.tooLarge = true;
+        return 0;  // ends the transfer with a write error
+    }
+    transfer.body.append(data, bytes);
+    return bytes;
+}
+
+std::size_t ReceiveHeader(char*, std::size_t size, std::size_t count, void* user) {
+    static_cast<Transfer*>(user)->lastActivity = Clock::now();
+    return size * count;
+}
+
+FetchStatus StatusOf(CURLcode result, long httpCode, const Transfer& transfer) {
+    if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+        return FetchStatus::TooLarge;
+    switch (result) {
+        case CURLE_OK:
+            return httpCode >= 200 && httpCode < 300 ? FetchStatus::Ok : FetchStatus::HttpError;
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return FetchStatus::NoConnection;
+        case CURLE_OPERATION_TIMEDOUT:
+            return FetchStatus::TimedOut;
+        default:
+            return FetchStatus::Failed;
+    }
+}
+
+}  // namespace
+
+struct HttpClient::Handles {
+    // The multi handle keeps the connection cache, so Keep-Alive connections
+    // are reused from one request to the next.
+    std::unique_ptr<CURLM, MultiDeleter> multi;
+    std::unique_ptr<CURL, EasyDeleter> easy;
+    std::unique_ptr<curl_slist, HeaderListDeleter> headers;
+
+    bool Create() {
+        multi.reset(curl_multi_init());
+        easy.reset(curl_easy_init());
+        if (!multi || !easy)
+            return false;
+        for (const char* header : {"Accept: text/html, */*", "Accept-Language: zh-cn",
+                                   "Content-Type: text/html", "Connection: Keep-Alive"}) {
+            curl_slist* longer = curl_slist_append(headers.get(), header);
+            if (longer == nullptr)
+                return false;
+            headers.release();
+            headers.reset(longer);
+        }
+        CURL* h = easy.get();
+        bool ok = true;
+        auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
+        set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
+        set(curl_easy_setopt(h, CURLOPT_HTTPGET, 1L));
+        set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http"));
+        set(curl_easy_setopt(h, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible; Indy Library)"));
+        set(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()));
+        // An empty proxy name switches off the proxies the environment names.
+        set(curl_easy_setopt(h, CURLOPT_PROXY, ""));
+        set(curl_easy_setopt(h, CURLOPT_NOPROXY, "*"));
+        set(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L));
+        set(curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kBufferBytes));
+        set(curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, kBufferBytes));
+        set(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ReceiveBody));
+        set(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &ReceiveHeader));
+        // No cookie engine is switched on: cookies are neither stored nor sent.
+        return ok;
+    }
+};
+
+HttpClient::HttpClient() = default;
+HttpClient::~HttpClient() = default;
+
+void HttpClient::SetReadTimeout(milliseconds timeout) {
+    readTimeoutMs_.store(std::max<long>(1, static_cast<long>(timeout.count())));
+}
+
+milliseconds HttpClient::ReadTimeout() const {
+    return milliseconds(readTimeoutMs_.load());
+}
+
+HttpAnswer HttpClient::Get(const std::string& url, std::size_t maxBytes, const GiveUp& giveUp) {
+    CurlTransferMark mark;
+    std::lock_guard lock(mutex_);
+    HttpAnswer answer;
+    if (!handles_) {
+        auto fresh = std::make_unique<Handles>();
+        if (!fresh->Create())
+            return answer;
+        handles_ = std::move(fresh);
+    }
+    CURLM* multi = handles_->multi.get();
+    CURL* easy = handles_->easy.get();
+    const milliseconds timeout = ReadTimeout();
+
+    Transfer transfer;
+    transfer.maxBytes = maxBytes;
+    if (curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) != CURLE_OK ||
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count())) !=
+            CURLE_OK ||
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes)) !=
+            CURLE_OK ||
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer) != CURLE_OK ||
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer) != CURLE_OK ||
+        curl_multi_add_handle(multi, easy) != CURLM_OK) {
+        return answer;
+    }
+
+    std::optional<FetchStatus> abandoned;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            abandoned = FetchStatus::Failed;
+            break;
+        }
+        if (running == 0)
+            break;
+        if (giveUp && giveUp()) {
+            abandoned = FetchStatus::Cancelled;
+            break;
+        }
+        const auto silence =
+            std::chrono::duration_cast<milliseconds>(Clock::now() - transfer.lastActivity);
+        if (silence >= timeout) {
+            abandoned = FetchStatus::TimedOut;
+            break;
+        }
+        const auto wait = std::clamp(timeout - silence, milliseconds(1), kGiveUpCheck);
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+    }
+
+    CURLcode result = CURLE_OK;
+    bool done = false;
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+            result = message->data.result;
+            done = true;
+        }
+    }
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answer.httpCode);
+    // Removing an unfinished transfer closes its connection.
+    curl_multi_remove_handle(multi, easy);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
+
+    if (abandoned) {
+        answer.status = *abandoned;
+    } else if (!done) {
+        answer.status = FetchStatus::Failed;
+    } else {
+        answer.status = StatusOf(result, answer.httpCode, transfer);
+    }
+    if (answer.status == FetchStatus::Ok)
+        answer.body = std::move(transfer.body);
+    return answer;
+}
+
+HttpClient& IdHTTP1() {
+    static auto* client = new HttpClient();
+    return *client;
+}
+
+}  // namespace korvale

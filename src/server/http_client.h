@@ -1,0 +1,69 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace korvale {
+
+enum class FetchStatus {
+    Ok,            // a 2xx answer, body complete
+    NoConnection,  // the server could not be reached or resolved
+    TimedOut,      // no byte arrived within the read time-out
+    HttpError,     // the server answered with a status other than 2xx
+    TooLarge,      // the body passed the caller's bound
+    Cancelled,     // the caller gave up (closing) before the answer was in
+    Failed,        // any other transfer failure (bad URL, broken connection)
+};
+
+struct HttpAnswer {
+    FetchStatus status = FetchStatus::Failed;
+    long httpCode = 0;  // 0 when no status line arrived
+    std::string body;
+
+    [[nodiscard]] bool Ok() const { return status == FetchStatus::Ok; }
+};
+
+// Stop test for a request: checked while it waits; true abandons it.
+using GiveUp = std::function<bool()>;
+
+// The program's one HTTP client, `IdHTTP1`: plain GETs with the fixed request
+// headers, no cookies, no proxy and a read time-out, on libcurl. One request
+// at a time; callers take turns through the session's `HttpBusy` (FetchText).
+// The read time-out may be changed from any thread and applies from the next
+// request on.
+class HttpClient final {
+  public:
+    static constexpr std::chrono::milliseconds kInitialReadTimeout{10000};
+
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    void SetReadTimeout(std::chrono::milliseconds timeout);
+    [[nodiscard]] std::chrono::milliseconds ReadTimeout() const;
+
+    // One GET. The read time-out bounds every silence: connecting, waiting for
+    // the answer and each pause inside it. `giveUp` is asked about every
+    // 100 ms while the request waits.
+    [[nodiscard]] HttpAnswer Get(const std::string& url, std::size_t maxBytes,
+                                 const GiveUp& giveUp = {});
+
+  private:
+    struct Handles;
+
+    std::atomic<long> readTimeoutMs_{kInitialReadTimeout.count()};
+    std::mutex mutex_;  // guards handles_; taking turns makes it uncontended
+    std::unique_ptr<Handles> handles_;
+};
+
+// The program's shared client. Never destroyed, so that a worker stuck in a
+// request at exit never touches a dead object.
+HttpClient& IdHTTP1();
+
+}  // namespace korvale

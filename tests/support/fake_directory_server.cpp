@@ -1,0 +1,443 @@
+#include "fake_directory_server.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace korvale::test {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr std::string_view kErrorPage =
+    "<html><head><title>Error</title></head><body>Service unavailable</body></html>\n";
+// A hanging request gives up by itself after this long at most.
+constexpr std::chrono::seconds kLongestHang{60};
+
+std::string WithCrLf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n')
+            out.push_back('\r');
+        out.push_back(c);
+    }
+    return out;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+std::string RecordedRequest::Header(std::string_view name) const {
+    for (const auto& [key, value] : headers) {
+        if (key.size() == name.size() &&
+            std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            })) {
+            return value;
+        }
+    }
+    return {};
+}
+
+struct FakeDirectoryServer::State {
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;  // a request arrived, or hangs were released
+
+    // Guarded by mutex.
+    std::optional<std::string> appServerAnswer;
+    std::string userId{kUserId};
+    std::string password{kPassword};
+    std::string areaLocation{kAreaLocation};
+    std::string recommendLocation{kRecommendLocation};
+    std::string channelLocation{kChannelLocation};
+    std::optional<std::string> installerLocation;
+    std::optional<std::string> configOverride;
+    std::optional<std::string> upgradeAnswer;
+    std::map<Endpoint, std::string> lists{{Endpoint::AreaList, SampleAreaRows()},
+                                          {Endpoint::RecommendList, SampleStationRows()},
+                                          {Endpoint::ChannelList, SampleStationRows()}};
+    std::map<std::string, std::string> logos;
+    std::string installer = "installer";
+    std::map<Endpoint, Failure> failures;
+    std::vector<RecordedRequest> requests;
+    std::uint64_t hangRelease = 0;
+    bool stopping = false;
+
+    // Owned by the thread that starts and stops listening.
+    int port = 0;
+    std::unique_ptr<httplib::Server> server;
+    std::thread thread;
+    std::atomic<bool> listenReturned{false};
+
+    void Start(int wantedPort);
+    void Stop();
+    void Handle(const httplib::Request& request, httplib::Response& response);
+    std::string ConfigAnswerLocked() const;
+    std::optional<Endpoint> Classify(std::string_view path) const;
+    bool Answer(Endpoint endpoint, std::string_view path, std::string& body,
+                std::string& type) const;
+};
+
+void FakeDirectoryServer::State::Start(int wantedPort) {
+    server = std::make_unique<httplib::Server>();
+    // Short keep-alive so that stopping never waits long for an idle connection.
+    server->set_keep_alive_timeout(1);
+    // Answers go out in two writes (head, body); without TCP_NODELAY the body
+    // would wait for the client's delayed acknowledgement.
+    server->set_socket_options([](int socket) {
+        int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
+    });
+    server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        Handle(request, response);
+    });
+    if (wantedPort == 0) {
+        port = server->bind_to_any_port("127.0.0.1");
+        if (port <= 0)
+            throw std::runtime_error("the fake server cannot bind a port");
+    } else if (!server->bind_to_port("127.0.0.1", wantedPort)) {
+        throw std::runtime_error("the fake server cannot bind port " + std::to_string(wantedPort));
+    } else {
+        port = wantedPort;
+    }
+    listenReturned = false;
+    thread = std::thread([this] {
+        server->listen_after_bind();
+        listenReturned = true;
+    });
+    // The port already takes connections; stop() needs the loop to be running.
+    // httplib offers no signal for that, so look briefly (bounded).
+    for (int i = 0; i < 10000 && !server->is_running() && !listenReturned; ++i) {
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+}
+
+void FakeDirectoryServer::State::Stop() {
+    if (!server)
+        return;
+    {
+        std::lock_guard lock(mutex);
+        stopping = true;
+    }
+    changed.notify_all();
+    server->stop();
+    thread.join();
+    server.reset();
+    std::lock_guard lock(mutex);
+    stopping = false;
+}
+
+std::optional<Endpoint> FakeDirectoryServer::State::Classify(std::string_view path) const {
+    if (path == "/getAppServer.jsp")
+        return Endpoint::Lookup;
+    if (path == "/getConf.jsp")
+        return Endpoint::Config;
+    if (path == "/channelServ/updateV.jsp")
+        return Endpoint::Upgrade;
+    if (StartsWith(path, "/logo/"))
+        return Endpoint::Logo;
+    const auto located = path.substr(std::min<std::size_t>(1, path.size()));
+    if (located == areaLocation)
+        return Endpoint::AreaList;
+    if (located == recommendLocation)
+        return Endpoint::RecommendList;
+    if (located == channelLocation)
+        return Endpoint::ChannelList;
+    if (installerLocation && located == *installerLocation)
+        return Endpoint::Installer;
+    return std::nullopt;
+}
+
+std::string FakeDirectoryServer::State::ConfigAnswerLocked() const {
+    if (configOverride)
+        return *configOverride;
+    std::string text = "userID=" + userId + "\npassword=" + password + "\narea=" + areaLocation +
+                       "\nrecommend=" + recommendLocation + "\nchannel=" + channelLocation + "\n";
+    if (installerLocation)
+        text += "apk=" + *installerLocation + "\n";
+    return text;
+}
+
+// The normal answer of an endpoint; false for a 404.
+bool FakeDirectoryServer::State::Answer(Endpoint endpoint, std::string_view path, std::string& body,
+                                        std::string& type) const {
+    type = "text/plain";
+    switch (endpoint) {
+        case Endpoint::Lookup:
+            body = appServerAnswer.value_or("127.0.0.1:" + std::to_string(port));
+            return true;
+        case Endpoint::Config:
+            body = ConfigAnswerLocked();
+            return true;
+        case Endpoint::Upgrade:
+            body = upgradeAnswer.value_or(
+                "result=ok\n" + (installerLocation ? "apk=" + *installerLocation + "\n" : ""));
+            return true;
+        case Endpoint::AreaList:
+        case Endpoint::RecommendList:
+        case Endpoint::ChannelList:
+            body = lists.at(endpoint);
+            return true;
+        case Endpoint::Logo: {
+            auto name = path.substr(std::string_view("/logo/").size());
+            if (name.size() < 5 || name.substr(name.size() - 4) != ".gif")
+                return false;
+            auto logo = logos.find(std::string(name.substr(0, name.size() - 4)));
+            if (logo == logos.end())
+                return false;
+            body = logo->second;
+            type = "image/gif";
+            return true;
+        }
+        case Endpoint::Installer:
+            body = installer;
+            type = "application/octet-stream";
+            return true;
+    }
+    return false;
+}
+
+void FakeDirectoryServer::State::Handle(const httplib::Request& request,
+                                        httplib::Response& response) {
+    std::unique_lock lock(mutex);
+    RecordedRequest record;
+    record.target = request.target;
+    record.path = request.path;
+    for (const auto& [key, value] : request.headers)
+        record.headers.emplace(key, value);
+    requests.push_back(std::move(record));
+    changed.notify_all();
+
+    const auto endpoint = Classify(request.path);
+    const auto failure =
+        endpoint && failures.count(*endpoint) ? failures.at(*endpoint) : Failure::None;
+    if (failure == Failure::Hang) {
+        const auto release = hangRelease;
+        changed.wait_for(lock, kLongestHang, [&] { return stopping || hangRelease != release; });
+    }
+
+    std::string body;
+    std::string type;
+    if (!endpoint || !Answer(*endpoint, request.path, body, type)) {
+        response.status = 404;
+        response.set_content(std::string(kErrorPage), "text/html");
+        return;
+    }
+    switch (failure) {
+        case Failure::Status404:
+        case Failure::Status500:
+            response.status = failure == Failure::Status404 ? 404 : 500;
+            response.set_content(std::string(kErrorPage), "text/html");
+            return;
+        case Failure::EmptyBody:
+            body.clear();
+            break;
+        case Failure::CrLfRows:
+            body = WithCrLf(body);
+            break;
+        case Failure::Garbage:
+            body = std::string(kErrorPage);
+            type = "text/html";
+            break;
+        case Failure::Drop:
+            // Headers promise a body; the connection closes before any of it.
+            response.set_content_provider(
+                body.size() + 100, type,
+                [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+            return;
+        case Failure::None:
+        case Failure::Hang:
+            break;
+    }
+    response.set_content(body, type);
+}
+
+FakeDirectoryServer::FakeDirectoryServer(int port) : state_(std::make_unique<State>()) {
+    state_->Start(port);
+}
+
+FakeDirectoryServer::~FakeDirectoryServer() {
+    state_->Stop();
+}
+
+int FakeDirectoryServer::Port() const {
+    return state_->port;
+}
+
+std::string FakeDirectoryServer::Address() const {
+    return "127.0.0.1:" + std::to_string(state_->port);
+}
+
+void FakeDirectoryServer::SetAppServerAnswer(std::string answer) {
+    std::lock_guard lock(state_->mutex);
+    state_->appServerAnswer = std::move(answer);
+}
+
+void FakeDirectoryServer::SetNewAccount(std::string userId, std::string password) {
+    std::lock_guard lock(state_->mutex);
+    state_->userId = std::move(userId);
+    state_->password = std::move(password);
+}
+
+void FakeDirectoryServer::SetListLocations(std::string area, std::string recommend,
+                                           std::string channel) {
+    std::lock_guard lock(state_->mutex);
+    state_->areaLocation = std::move(area);
+    state_->recommendLocation = std::move(recommend);
+    state_->channelLocation = std::move(channel);
+}
+
+void FakeDirectoryServer::SetInstallerLocation(std::optional<std::string> location) {
+    std::lock_guard lock(state_->mutex);
+    state_->installerLocation = std::move(location);
+}
+
+void FakeDirectoryServer::SetConfigAnswer(std::optional<std::string> answer) {
+    std::lock_guard lock(state_->mutex);
+    state_->configOverride = std::move(answer);
+}
+
+void FakeDirectoryServer::SetUpgradeAnswer(std::string answer) {
+    std::lock_guard lock(state_->mutex);
+    state_->upgradeAnswer = std::move(answer);
+}
+
+void FakeDirectoryServer::SetList(Endpoint list, std::string rows) {
+    std::lock_guard lock(state_->mutex);
+    state_->lists[list] = std::move(rows);
+}
+
+void FakeDirectoryServer::SetLogo(const std::string& stationId, std::string bytes) {
+    std::lock_guard lock(state_->mutex);
+    state_->logos[stationId] = std::move(bytes);
+}
+
+void FakeDirectoryServer::SetInstaller(std::string bytes) {
+    std::lock_guard lock(state_->mutex);
+    state_->installer = std::move(bytes);
+}
+
+std::string FakeDirectoryServer::ConfigAnswer() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->ConfigAnswerLocked();
+}
+
+std::string FakeDirectoryServer::ListRows(Endpoint list) const {
+    std::lock_guard lock(state_->mutex);
+    auto found = state_->lists.find(list);
+    return found == state_->lists.end() ? std::string() : found->second;
+}
+
+std::string FakeDirectoryServer::ListLocation(Endpoint list) const {
+    std::lock_guard lock(state_->mutex);
+    switch (list) {
+        case Endpoint::AreaList:
+            return state_->areaLocation;
+        case Endpoint::RecommendList:
+            return state_->recommendLocation;
+        case Endpoint::ChannelList:
+            return state_->channelLocation;
+        default:
+            return {};
+    }
+}
+
+void FakeDirectoryServer::SetFailure(Endpoint endpoint, Failure failure) {
+    std::lock_guard lock(state_->mutex);
+    state_->failures[endpoint] = failure;
+}
+
+void FakeDirectoryServer::SetRefusing(bool refusing) {
+    if (refusing) {
+        state_->Stop();
+    } else if (!state_->server) {
+        state_->Start(state_->port);
+    }
+}
+
+void FakeDirectoryServer::ReleaseHangs() {
+    {
+        std::lock_guard lock(state_->mutex);
+        ++state_->hangRelease;
+    }
+    state_->changed.notify_all();
+}
+
+std::vector<RecordedRequest> FakeDirectoryServer::Requests() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->requests;
+}
+
+std::size_t FakeDirectoryServer::CountRequests(std::string_view pathPrefix) const {
+    std::lock_guard lock(state_->mutex);
+    return static_cast<std::size_t>(
+        std::count_if(state_->requests.begin(), state_->requests.end(),
+                      [&](const RecordedRequest& r) { return StartsWith(r.path, pathPrefix); }));
+}
+
+bool FakeDirectoryServer::WaitForRequests(std::string_view pathPrefix, std::size_t count,
+                                          std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, timeout, [&] {
+        return static_cast<std::size_t>(std::count_if(
+                   state_->requests.begin(), state_->requests.end(), [&](const RecordedRequest& r) {
+                       return StartsWith(r.path, pathPrefix);
+                   })) >= count;
+    });
+}
+
+void FakeDirectoryServer::ClearRequests() {
+    std::lock_guard lock(state_->mutex);
+    state_->requests.clear();
+}
+
+std::string FakeDirectoryServer::ClosedAddress() {
+    // Bind a free port and close it again; nothing listens there afterwards.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        throw std::runtime_error("cannot open a socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof(address);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        throw std::runtime_error("cannot bind a socket");
+    }
+    ::close(fd);
+    return "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+}
+
+std::string SampleAreaRows() {
+    // 中央, 北京 and 国际 in GBK.
+    return "2001|\xD6\xD0\xD1\xEB|State|0\n"
+           "2002|\xB1\xB1\xBE\xA9|Beijing|0\n"
+           "2036|\xB9\xFA\xBC\xCA|International|0\n";
+}
+
+std::string SampleStationRows() {
+    // 音乐台, and a name whose second byte is "|" (0x81 0x7C) inside a GBK character.
+    return "100001|\xD2\xF4\xC0\xD6\xCC\xA8|Music One|1|1|http://127.0.0.1:1/a|0|900|0|0|2001\n"
+           "100002|\x81\x7C|Second|7|2|http://127.0.0.1:1/b|0|800|0|0|2002\n"
+           "100003|Third||4|36|mms://127.0.0.1:1/c|0|700|0|0|1002\n";
+}
+
+}  // namespace korvale::test
