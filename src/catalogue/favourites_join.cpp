@@ -1,6 +1,9 @@
 #include "favourites_join.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -9,6 +12,22 @@
 #include "catalogue_files.h"
 
 namespace korvale {
+namespace {
+
+constexpr std::size_t kQuickKeyBits = std::size_t{1} << 16;
+
+// A cheap key of an id from its length and its last (at most) eight bytes,
+// where decimal ids differ most.
+std::size_t QuickKey(std::string_view id) {
+    std::uint64_t tail = 0;
+    const std::size_t n = std::min<std::size_t>(id.size(), sizeof tail);
+    if (n > 0)
+        std::memcpy(&tail, id.data() + id.size() - n, n);
+    const std::uint64_t mixed = (tail ^ (std::uint64_t{id.size()} << 59)) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(mixed >> 48);
+}
+
+}  // namespace
 
 Result<ListData> JoinFavourites(const ListData& favourites, const ListData& stations) {
     constexpr std::array<std::string_view, 5> kColumns = {"id", "name", "user_num", "name_en",
@@ -37,9 +56,17 @@ Result<ListData> JoinFavourites(const ListData& favourites, const ListData& stat
         if (id != kFavouritesPlaceholderId)
             stationRows.try_emplace(id);
     }
+    // Most stations are no favourite: a small bit set of cheap keys turns them
+    // away before the hash map is asked.
+    std::vector<bool> maybeFavourite(kQuickKeyBits);
+    for (const auto& entry : stationRows)
+        maybeFavourite[QuickKey(entry.first)] = true;
     const std::size_t idColumn = stationColumn[0];
     for (std::size_t row = 0; row < stations.RowCount(); ++row) {
-        const auto found = stationRows.find(stations.Field(row, idColumn));
+        const std::string_view id = stations.Field(row, idColumn);
+        if (!maybeFavourite[QuickKey(id)])
+            continue;
+        const auto found = stationRows.find(id);
         if (found != stationRows.end())
             found->second.push_back(row);
     }

@@ -224,7 +224,10 @@ std::string QuoteFilterLiteral(std::string_view text) {
 }
 
 std::string SearchFilterText(std::string_view keyword) {
-    return "name like " + QuoteFilterLiteral("%" + std::string(keyword) + "%");
+    std::string pattern;
+    pattern.reserve(keyword.size() + 2);
+    pattern.append("%").append(keyword).append("%");
+    return "name like " + QuoteFilterLiteral(pattern);
 }
 
 std::string LiteralSearchFilterText(std::string_view keyword) {
