@@ -162,18 +162,16 @@ void TMyThread::Synchronise() {
 void TMyThread::ServeLogoRestarts() {
     const auto wanted = [this] { return StopRequested() || s_.LogoRestartRequest.load() == 1; };
     while (!StopRequested()) {
-        s_.Changed.WaitFor(kIdleWake, wanted);
-        if (StopRequested())
-            break;
         if (trace_)
             trace_("my正在运行");
-        if (s_.LogoRestartRequest.exchange(0) != 1)
-            continue;
-        auto worker = makeLogoWorker_ ? makeLogoWorker_() : nullptr;
-        if (!worker)
-            continue;
-        s_.LogoWorker.Set(worker);
-        worker->Start();
+        if (s_.LogoRestartRequest.load() == 1 && s_.LogoRestartRequest.exchange(0) == 1) {
+            auto worker = makeLogoWorker_ ? makeLogoWorker_() : nullptr;
+            if (worker) {
+                s_.LogoWorker.Set(worker);
+                worker->Start();
+            }
+        }
+        s_.Changed.WaitFor(kIdleWake, wanted);
     }
 }
 

@@ -24,13 +24,16 @@ inline constexpr std::chrono::milliseconds kPatience{20000};
 // the loopback server playing both servers.
 class ServerFixture : public ::testing::Test {
   protected:
-    ServerFixture() {
-        session.DataDir = dir.Slashed();
-        session.AppDir = dir.Slashed();
-        session.SyncWorkerRun = 1;
-        session.AreaListReady = 1;
-        session.RecommendListReady = 1;
-        session.ChannelListReady = 1;
+    ServerFixture() { Prepare(session, dir.Slashed()); }
+
+    // The values the window gives before it starts its workers.
+    static void Prepare(Session& s, const std::string& dataDir) {
+        s.DataDir = dataDir;
+        s.AppDir = dataDir;
+        s.SyncWorkerRun = 1;
+        s.AreaListReady = 1;
+        s.RecommendListReady = 1;
+        s.ChannelListReady = 1;
     }
 
     // Waits until `pred` holds, woken by every change of the session.

@@ -1,0 +1,319 @@
+#include "sync_worker.h"
+
+#include <atomic>
+#include <filesystem>
+
+#include "account_file.h"
+#include "list_refresh.h"
+#include "server_fixture.h"
+
+namespace korvale {
+namespace {
+
+using std::chrono::milliseconds;
+using test::Endpoint;
+using test::Failure;
+using test::kPatience;
+
+// A logo worker stand-in that only counts its runs.
+class CountingWorker final : public Worker {
+  public:
+    CountingWorker(std::atomic<int>& runs, ChangeSignal& changed)
+        : runs_(runs), changed_(changed) {}
+
+  protected:
+    void Execute() override {
+        ++runs_;
+        changed_.Notify();
+    }
+
+  private:
+    std::atomic<int>& runs_;
+    ChangeSignal& changed_;
+};
+
+class SyncWorkerTest : public test::ServerFixture {
+  protected:
+    // Starts the worker against the loopback server (or `directory`).
+    std::shared_ptr<TMyThread> StartWorker(std::string directory = {}) {
+        auto worker = std::make_shared<TMyThread>(
+            session, client,
+            [this] {
+                auto logo = std::make_shared<CountingWorker>(logoRuns, session.Changed);
+                Keep(logo);
+                ++logoWorkersMade;
+                return logo;
+            },
+            directory.empty() ? server.Address() : directory);
+        worker->SetTrace([this](const std::string& text) {
+            traced = text;
+            idle = true;
+            session.Changed.Notify();
+        });
+        return Started(worker);
+    }
+
+    // Waits until the synchronisation is over and the worker idles.
+    bool Synchronised() {
+        return WaitUntil([this] { return idle.load(); });
+    }
+
+    std::vector<std::string> Paths() const {
+        std::vector<std::string> paths;
+        for (const auto& r : server.Requests())
+            paths.push_back(r.path);
+        return paths;
+    }
+
+    std::atomic<bool> idle{false};
+    std::string traced;  // written before `idle`, read after it
+    std::atomic<int> logoRuns{0};
+    std::atomic<int> logoWorkersMade{0};
+};
+
+const std::string kLookup = "/getAppServer.jsp";
+const std::string kConfig = "/getConf.jsp";
+const std::string kUpgrade = "/channelServ/updateV.jsp";
+const std::string kArea = "/list/area_list.txt";
+const std::string kRecommend = "/list/recommend_list.txt";
+const std::string kChannel = "/list/channel_list.txt";
+
+TEST_F(SyncWorkerTest, FirstStartWritesTheAccountAndRefreshesTheListsWithoutUpgrade) {
+    StartWorker();
+    ASSERT_TRUE(Synchronised());
+
+    EXPECT_EQ(session.AppServer.Get(), server.Address());
+    EXPECT_EQ(session.ServerKnown.load(), 1);
+    EXPECT_EQ(session.LogoWorkerRun.load(), 1);
+    EXPECT_EQ(dir.Read("8020_idpwd.key"), "u1001\r\np2002\r\n7001\r\n6008");
+    EXPECT_EQ(Paths(), (std::vector<std::string>{kLookup, kConfig, kArea, kRecommend, kChannel}));
+    const auto requests = server.Requests();
+    EXPECT_EQ(requests[0].target, "/getAppServer.jsp?sysid=8020&channelid=7001&version=6008");
+    EXPECT_EQ(requests[1].target, "/getConf.jsp?sysid=8020&version=7001&channelid=6008");
+    EXPECT_EQ(dir.Read("channel_list.txt"),
+              ListFileText(kStationHeader, server.ListRows(Endpoint::ChannelList)));
+    EXPECT_EQ(session.UpdateSignal.load(), 0);
+    EXPECT_EQ(traced, "my正在运行");
+}
+
+TEST_F(SyncWorkerTest, AnAccountFromAnotherVersionIsUpgradedOnceAfterTheRefreshes) {
+    struct Case {
+        const char* name;
+        std::string file;
+        bool upgrade;
+    };
+    const Case cases[] = {
+        {"older version", "u9\r\np9\r\n7000\r\n6008", true},
+        {"other channel", "u9\r\np9\r\n7001\r\n6000", true},
+        {"no fourth line", "u9\r\np9\r\n7001", true},
+        {"same version and channel", "u9\r\np9\r\n7001\r\n6008", false},
+        {"two lines only", "u9\r\np9\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir data;
+        Session s;
+        Prepare(s, data.Slashed());
+        data.Write("8020_idpwd.key", c.file);
+        server.ClearRequests();
+
+        std::atomic<bool> idled{false};
+        auto worker = std::make_shared<TMyThread>(s, client, nullptr, server.Address());
+        worker->SetTrace([&](const std::string&) {
+            idled = true;
+            s.Changed.Notify();
+        });
+        worker->Start();
+        EXPECT_TRUE(s.Changed.WaitFor(kPatience, [&] { return idled.load(); }));
+        s.SyncWorkerRun = 0;
+        ASSERT_TRUE(worker->WaitFinished(kPatience));
+
+        auto expected = std::vector<std::string>{kLookup, kConfig, kArea, kRecommend, kChannel};
+        if (c.upgrade)
+            expected.push_back(kUpgrade);
+        EXPECT_EQ(Paths(), expected);
+        EXPECT_EQ(server.Requests().at(1).target,
+                  "/getConf.jsp?sysid=8020&version=7001&channelid=6008&userID=u9&password=p9");
+        if (c.upgrade) {
+            EXPECT_EQ(server.Requests().back().target,
+                      "/channelServ/updateV.jsp?userID=u9&password=p9&version=7001&channelid=6008");
+            EXPECT_EQ(data.Read("8020_idpwd.key"), "u9\r\np9\r\n7001\r\n6008");
+        } else {
+            EXPECT_EQ(data.Read("8020_idpwd.key"), c.file);
+        }
+        EXPECT_EQ(s.SyncWorkerRun.load(), 2);
+    }
+}
+
+TEST_F(SyncWorkerTest, AFailedUpgradeStillRewritesTheAccountFile) {
+    dir.Write("8020_idpwd.key", "u9\r\np9\r\n7000\r\n6008");
+    server.SetFailure(Endpoint::Upgrade, Failure::Status500);
+    StartWorker();
+    ASSERT_TRUE(Synchronised());
+    EXPECT_EQ(server.CountRequests(kUpgrade), 1u);
+    EXPECT_EQ(dir.Read("8020_idpwd.key"), "u9\r\np9\r\n7001\r\n6008");
+}
+
+TEST_F(SyncWorkerTest, UpdateSignalFollowsTheMarkerAndTheOfferedInstaller) {
+    struct Case {
+        const char* name;
+        bool marker;
+        std::optional<std::string> installer;
+        std::string account;          // empty: first start
+        std::string upgradeAnswer;    // served by the upgrade request
+        std::string expectedUrlPath;  // empty: no update
+    };
+    const Case cases[] = {
+        {"marker and installer", true, "apk/setup.exe", "", "", "apk/setup.exe"},
+        {"no marker", false, "apk/setup.exe", "", "", ""},
+        {"marker, nothing offered", true, std::nullopt, "", "", ""},
+        {"upgrade answer searched instead", true, "apk/setup.exe", "u\r\np\r\n7000\r\n6008",
+         "apk=apk/newer.exe\n", "apk/newer.exe"},
+        {"an empty upgrade answer keeps the configuration", true, "apk/setup.exe",
+         "u\r\np\r\n7000\r\n6008", "", "apk/setup.exe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir data;
+        Session s;
+        Prepare(s, data.Slashed());
+        s.UpdateUrl = std::string("untouched");
+        if (c.marker)
+            data.Write("updateV.kor", "");
+        if (!c.account.empty())
+            data.Write("8020_idpwd.key", c.account);
+        server.SetInstallerLocation(c.installer);
+        server.SetUpgradeAnswer(c.upgradeAnswer);
+
+        std::atomic<bool> idled{false};
+        auto worker = std::make_shared<TMyThread>(s, client, nullptr, server.Address());
+        worker->SetTrace([&](const std::string&) {
+            idled = true;
+            s.Changed.Notify();
+        });
+        worker->Start();
+        EXPECT_TRUE(s.Changed.WaitFor(kPatience, [&] { return idled.load(); }));
+        s.SyncWorkerRun = 0;
+        ASSERT_TRUE(worker->WaitFinished(kPatience));
+
+        if (!c.expectedUrlPath.empty()) {
+            EXPECT_EQ(s.UpdateUrl.Get(), "http://" + server.Address() + "/" + c.expectedUrlPath);
+            EXPECT_EQ(s.UpdateSignal.load(), 1);
+        } else {
+            EXPECT_EQ(s.UpdateUrl.Get(), c.marker ? "" : "untouched");
+            EXPECT_EQ(s.UpdateSignal.load(), 0);
+        }
+    }
+}
+
+TEST_F(SyncWorkerTest, AFailedConfigurationWritesAnEmptyAccountAndSkipsTheLists) {
+    dir.Write("area_list.txt", "old");
+    server.SetFailure(Endpoint::Config, Failure::Status500);
+    StartWorker();
+    ASSERT_TRUE(Synchronised());
+    EXPECT_EQ(dir.Read("8020_idpwd.key"), "\r\n\r\n7001\r\n6008");
+    EXPECT_EQ(Paths(), (std::vector<std::string>{kLookup, kConfig}));
+    EXPECT_EQ(dir.Read("area_list.txt"), "old");
+    EXPECT_EQ(session.AreaListReady.load(), 1);
+    EXPECT_EQ(session.RecommendListReady.load(), 1);
+    EXPECT_EQ(session.ChannelListReady.load(), 1);
+}
+
+TEST_F(SyncWorkerTest, TheLookupRetriesWithGrowingPausesUntilTheServerAnswers) {
+    server.SetFailure(Endpoint::Lookup, Failure::Status500);
+    const auto started = std::chrono::steady_clock::now();
+    StartWorker();
+    // Pauses of 1, 2, 4 ... 128 ms come before the eighth attempt.
+    ASSERT_TRUE(server.WaitForRequests(kLookup, 8, kPatience));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, milliseconds(255));
+    EXPECT_EQ(session.ServerKnown.load(), 0);
+
+    server.SetFailure(Endpoint::Lookup, Failure::None);
+    ASSERT_TRUE(Synchronised());
+    EXPECT_EQ(session.ServerKnown.load(), 1);
+}
+
+TEST_F(SyncWorkerTest, ACloseDuringAnEndlessLookupEndsTheWorkerWithinTheClosingWait) {
+    struct Case {
+        const char* name;
+        bool hang;         // else the directory server refuses
+        bool closingFlag;  // the window sets it first; a bare run flag of 0 stops too
+    };
+    const Case cases[] = {{"hanging lookup", true, true},
+                          {"refused lookup", false, true},
+                          {"run flag alone", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.DataDir = dir.Slashed();
+        s.SyncWorkerRun = 1;
+        server.SetFailure(Endpoint::Lookup, c.hang ? Failure::Hang : Failure::None);
+        server.ClearRequests();
+        const auto directory =
+            c.hang ? server.Address() : test::FakeDirectoryServer::ClosedAddress();
+        auto worker = std::make_shared<TMyThread>(s, client, nullptr, directory);
+        worker->Start();
+        if (c.hang) {
+            ASSERT_TRUE(server.WaitForRequests(kLookup, 1, kPatience));
+        }
+
+        if (c.closingFlag)
+            s.ClosingFlag = 1;
+        s.SyncWorkerRun = 0;
+        // The window waits at most 11 ticks of 100 ms for its workers.
+        EXPECT_TRUE(
+            s.Changed.WaitFor(milliseconds(1100), [&] { return s.SyncWorkerRun.load() == 2; }));
+        EXPECT_TRUE(worker->WaitFinished(kPatience));
+        EXPECT_EQ(s.ServerKnown.load(), 0);
+        EXPECT_EQ(s.HttpBusy.load(), 0);
+        server.ReleaseHangs();
+    }
+}
+
+TEST_F(SyncWorkerTest, StartsAFreshLogoWorkerForEachRestartRequestOnceIdle) {
+    session.LogoRestartRequest = 1;  // asked for while the worker still synchronises
+    server.SetFailure(Endpoint::Lookup, Failure::Hang);
+    StartWorker();
+    ASSERT_TRUE(server.WaitForRequests(kLookup, 1, kPatience));
+    EXPECT_EQ(logoWorkersMade.load(), 0);
+    EXPECT_EQ(session.LogoRestartRequest.load(), 1);
+
+    server.ReleaseHangs();
+    ASSERT_TRUE(WaitUntil([&] { return logoRuns.load() == 1; }));
+    EXPECT_EQ(session.LogoRestartRequest.load(), 0);
+    EXPECT_TRUE(session.LogoWorker);
+
+    session.LogoRestartRequest = 1;
+    ASSERT_TRUE(WaitUntil([&] { return logoRuns.load() == 2; }));
+    EXPECT_EQ(logoWorkersMade.load(), 2);
+}
+
+TEST_F(SyncWorkerTest, ARestartLeftUnansweredAtCloseReportsTheLogoWorkersStopped) {
+    server.SetFailure(Endpoint::Lookup, Failure::Hang);
+    StartWorker();
+    ASSERT_TRUE(server.WaitForRequests(kLookup, 1, kPatience));
+    session.LogoRestartRequest = 1;  // the asking worker has ended
+
+    session.ClosingFlag = 1;
+    session.LogoWorkerRun = 0;
+    session.SyncWorkerRun = 0;
+    EXPECT_TRUE(WaitUntil([&] { return session.LogoWorkerRun.load() == 2; }));
+    EXPECT_EQ(logoWorkersMade.load(), 0);
+    server.ReleaseHangs();
+}
+
+TEST_F(SyncWorkerTest, AnAccountFileThatCannotBeWrittenEndsTheSynchronisationButNotTheService) {
+    session.DataDir = dir.Slashed() + "missing/";
+    auto worker = StartWorker();
+    ASSERT_TRUE(Synchronised());
+    EXPECT_EQ(Paths(), (std::vector<std::string>{kLookup, kConfig}));
+    EXPECT_NE(worker->Failure(), "");
+
+    session.LogoRestartRequest = 1;
+    EXPECT_TRUE(WaitUntil([&] { return logoRuns.load() == 1; }));
+    session.SyncWorkerRun = 0;
+    EXPECT_TRUE(WaitUntil([&] { return session.SyncWorkerRun.load() == 2; }));
+}
+
+}  // namespace
+}  // namespace korvale
