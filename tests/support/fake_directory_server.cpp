@@ -75,6 +75,7 @@ struct FakeDirectoryServer::State {
     std::string installer = "installer";
     std::map<Endpoint, Failure> failures;
     std::vector<RecordedRequest> requests;
+    std::function<void(const RecordedRequest&)> observer;
     std::uint64_t hangRelease = 0;
     bool stopping = false;
 
@@ -221,6 +222,8 @@ void FakeDirectoryServer::State::Handle(const httplib::Request& request,
     record.path = request.path;
     for (const auto& [key, value] : request.headers)
         record.headers.emplace(key, value);
+    if (observer)
+        observer(record);
     requests.push_back(std::move(record));
     changed.notify_all();
 
@@ -405,6 +408,11 @@ bool FakeDirectoryServer::WaitForRequests(std::string_view pathPrefix, std::size
 void FakeDirectoryServer::ClearRequests() {
     std::lock_guard lock(state_->mutex);
     state_->requests.clear();
+}
+
+void FakeDirectoryServer::SetRequestObserver(std::function<void(const RecordedRequest&)> observer) {
+    std::lock_guard lock(state_->mutex);
+    state_->observer = std::move(observer);
 }
 
 std::string FakeDirectoryServer::ClosedAddress() {

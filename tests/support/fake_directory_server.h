@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -88,6 +89,8 @@ class FakeDirectoryServer final {
     bool WaitForRequests(std::string_view pathPrefix, std::size_t count,
                          std::chrono::milliseconds timeout) const;
     void ClearRequests();
+    // Called on the server's thread for every request as it arrives.
+    void SetRequestObserver(std::function<void(const RecordedRequest&)> observer);
 
     // An address on 127.0.0.1 where nothing listens.
     [[nodiscard]] static std::string ClosedAddress();
