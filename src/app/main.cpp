@@ -1,15 +1,52 @@
+// The program entry: the data folder, the seed catalogue, the shared parts
+// and the main window, wired together in one place.
 #include <cstdio>
+#include <memory>
 
 #include <QApplication>
-#include <QWidget>
 
-#include "main_window_factory.h"
+#include "curl_global.h"
+#include "http_client.h"
+#include "logo_download.h"
+#include "logo_thread.h"
+#include "main_window.h"
 #include "session.h"
 #include "startup.h"
+#include "style_sheet.h"
+#include "sync_worker.h"
+#include "ui_relay.h"
+#include "vlc_player.h"
+#include "window_logo_view.h"
+
+namespace {
+
+// The program's workers, made on request. Captured by value in the makers,
+// so a worker that outlives the window still holds what it needs.
+struct WorkerMakers {
+    korvale::LogoWorkerFactory logo;
+    std::function<std::shared_ptr<korvale::Worker>()> sync;
+};
+
+WorkerMakers MakeWorkerMakers(korvale::Session& session, std::shared_ptr<korvale::UiRelay> relay) {
+    auto view = std::make_shared<korvale::WindowLogoView>(std::move(relay), session.AppDir);
+    WorkerMakers makers;
+    makers.logo = [&session, view]() -> std::shared_ptr<korvale::Worker> {
+        return std::make_shared<korvale::TLogoThread>(
+            session, view, korvale::MakeLogoDownloader(session, korvale::IdHTTP1()));
+    };
+    makers.sync = [&session, logo = makers.logo]() -> std::shared_ptr<korvale::Worker> {
+        return std::make_shared<korvale::TMyThread>(session, korvale::IdHTTP1(), logo);
+    };
+    return makers;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    korvale::CurlGlobal curl;
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QString::fromUtf8(korvale::kApplicationTitle));
+    app.setStyleSheet(korvale::KorvaleStyleSheet());
 
     auto startup = korvale::PrepareDataFolder();
     if (!startup.error.empty()) {
@@ -18,8 +55,24 @@ int main(int argc, char** argv) {
     }
     auto& session = korvale::TheSession();
     session.DataDir = startup.dataDir;
+    session.AppDir = QCoreApplication::applicationDirPath().toStdString() + "/";
 
-    auto window = korvale::CreateMainWindow(session);
-    window->show();
+    // The player outlives the window and every use of it.
+    korvale::VlcPlayerStart player = korvale::CreateVlcPlayer();
+    if (!player.player)
+        std::fprintf(stderr, "Korvale cannot start its player: %s\n", player.error.c_str());
+
+    auto relay = std::make_shared<korvale::UiRelay>();
+    WorkerMakers makers = MakeWorkerMakers(session, relay);
+
+    korvale::MainWindowParts parts;
+    parts.session = &session;
+    parts.player = player.player.get();
+    parts.relay = relay;
+    parts.makeSyncWorker = makers.sync;
+    parts.makeLogoWorker = makers.logo;
+
+    korvale::TForm1 form(std::move(parts));
+    form.show();
     return QApplication::exec();
 }

@@ -1,5 +1,7 @@
 #include "catalogue_table.h"
 
+#include <algorithm>
+
 #include <utility>
 
 #include "catalogue_files.h"
@@ -234,18 +236,30 @@ void CatalogueTable::MoveTo(std::size_t row, bool eof) {
     const bool moved = row != current_ || eof != eof_;
     current_ = row;
     eof_ = eof;
-    if (moved && observer_ != nullptr)
-        observer_->CurrentRowMoved();
+    if (moved)
+        for (TableObserver* observer : observers_) observer->CurrentRowMoved();
 }
 
 void CatalogueTable::BeginReset() {
-    if (observer_ != nullptr)
-        observer_->RowsAboutToReset();
+    for (TableObserver* observer : observers_) observer->RowsAboutToReset();
 }
 
 void CatalogueTable::EndReset() {
-    if (observer_ != nullptr)
-        observer_->RowsReset();
+    for (TableObserver* observer : observers_) observer->RowsReset();
+}
+
+}  // namespace korvale
+
+namespace korvale {
+
+void CatalogueTable::AddObserver(TableObserver* observer) {
+    if (std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+        observers_.push_back(observer);
+}
+
+void CatalogueTable::RemoveObserver(TableObserver* observer) {
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer),
+                     observers_.end());
 }
 
 }  // namespace korvale

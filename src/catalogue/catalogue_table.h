@@ -101,7 +101,9 @@ class CatalogueTable final {
     std::optional<std::size_t> CurrentIndex() const;
     // Makes visible row `row` current (clearing end-of-data); false when out of range.
     bool SetCurrentIndex(std::size_t row);
-    void SetObserver(TableObserver* observer) { observer_ = observer; }
+    // Several views may show one table; each registers while it shows it.
+    void AddObserver(TableObserver* observer);
+    void RemoveObserver(TableObserver* observer);
 
     // Every row of the snapshot, filter or not (for the favourites join).
     const ListData& Data() const { return data_; }
@@ -127,7 +129,7 @@ class CatalogueTable final {
 
     std::size_t current_ = 0;
     bool eof_ = true;
-    TableObserver* observer_ = nullptr;
+    std::vector<TableObserver*> observers_;
 };
 
 }  // namespace korvale

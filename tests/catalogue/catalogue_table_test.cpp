@@ -153,7 +153,7 @@ class RecordingObserver final : public TableObserver {
 
 TEST_F(Table, ObserverHearsResetsAroundEveryChangeOfRowsAndEachMove) {
     RecordingObserver observer;
-    table.SetObserver(&observer);
+    table.AddObserver(&observer);
     ASSERT_TRUE(table.SetFilter("id=1").ok());
     table.FilterOff();
     table.Next();
@@ -162,7 +162,7 @@ TEST_F(Table, ObserverHearsResetsAroundEveryChangeOfRowsAndEachMove) {
     table.Close();
     ASSERT_TRUE(table.Open(dir.Path()).ok());
     EXPECT_EQ(observer.events, "<><>mm<><>");
-    table.SetObserver(nullptr);
+    table.RemoveObserver(&observer);
 }
 
 }  // namespace

@@ -1,1 +1,0 @@
-// The playback module grows here.

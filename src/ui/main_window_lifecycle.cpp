@@ -1,0 +1,288 @@
+// Creation and close of the main window.
+#include <filesystem>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "catalogue_tables.h"
+#include "closing_waits.h"
+#include "main_window.h"
+#include "media_player.h"
+#include "palette.h"
+#include "session.h"
+#include "stream_address.h"
+#include "table_model.h"
+#include "ui_relay.h"
+#include "volume_bar.h"
+#include "worker.h"
+
+namespace korvale {
+namespace {
+
+void SetBackground(QWidget* widget, const QColor& colour) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, colour);
+    p.setColor(QPalette::Base, colour);
+    widget->setPalette(p);
+    widget->setAutoFillBackground(true);
+}
+
+void SetTextColour(QWidget* widget, const QColor& colour) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, colour);
+    p.setColor(QPalette::Text, colour);
+    widget->setPalette(p);
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored);
+}
+
+// Moves "favor_list.old" over "favor_list.txt" once: the copy is removed after
+// a successful restore so that later changes survive the next start.
+void RestoreFavourites(const std::string& dataDir) {
+    const QString kept = QString::fromStdString(dataDir + "favor_list.old");
+    if (!QFile::exists(kept)) return;
+    std::error_code error;
+    std::filesystem::copy_file(kept.toStdString(), dataDir + "favor_list.txt",
+                               std::filesystem::copy_options::overwrite_existing, error);
+    // A failed restore is ignored; the copy stays for the next start.
+    if (!error) QFile::remove(kept);
+}
+
+}  // namespace
+
+// The tables' messages appear as the window's message boxes.
+class WindowCatalogueMessages final : public CatalogueMessages {
+public:
+    explicit WindowCatalogueMessages(TForm1& form) : form_(form) {}
+    void ShowMessageAt(int dx, int dy, std::string text) override {
+        form_.ShowMessageAt(dx, dy, QString::fromStdString(text));
+    }
+
+private:
+    TForm1& form_;
+};
+
+TForm1::TForm1(MainWindowParts parts)
+    : session_(parts.session),
+      parts_(std::move(parts)),
+      catalogueMessages_(std::make_unique<WindowCatalogueMessages>(*this)),
+      tables_(std::make_unique<CatalogueTables>(*session_, *catalogueMessages_)),
+      background_(QString()) {
+    setObjectName(QStringLiteral("TForm1"));
+    setWindowTitle(QString::fromUtf8("Korvale 网络收音机"));
+    setWindowFlag(Qt::FramelessWindowHint);
+    setFixedSize(390, 584);
+    setWindowIcon(QIcon(QStringLiteral(":/skin/korvale_256.png")));
+    if (parts_.relay) parts_.relay->Attach(this);
+    CreateComponents();
+    FormCreate();
+    // First show at the centre of the desktop.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TForm1::~TForm1() {
+    if (!closeHandled_) FormClose();
+    if (parts_.relay) parts_.relay->Detach();
+    grid1Model_->SetTable(nullptr);
+    grid2Model_->SetTable(nullptr);
+}
+
+QString TForm1::AppFile(const char* name) const {
+    return QString::fromStdString(session().AppDir) + QString::fromLatin1(name);
+}
+
+void TForm1::StartWorker(const std::function<std::shared_ptr<Worker>()>& make,
+                         WorkerHandle& handle) {
+    // A worker that is absent never reaches its stopped value; the close
+    // then waits for it until its ticks run out.
+    if (!make) return;
+    std::shared_ptr<Worker> worker = make();
+    if (!worker) return;
+    handle.Set(worker);
+    worker->Start();
+}
+
+void TForm1::FormCreate() {
+    auto& s = session();
+    // 1. Shared state, before any worker exists.
+    s.HttpBusy = 0;
+    s.ClosingFlag = 0;
+    s.InstallOnExit = 0;
+    s.NoUpdateFound = 0;
+    s.PlayStartedFlag = 0;
+    s.ManualCheckState = 0;
+    s.PlayRequestState = 0;
+    s.PlayWorkerRun = 1;
+    s.MonitoredUrl = std::string();
+    s.CurrentUrl = std::string();
+    s.SyncWorkerRun = 1;
+    s.ServerKnown = 0;
+    s.LogoRestartRequest = 0;
+
+    // 2 and 3. Favourites kept across an update; resume mode.
+    RestoreFavourites(s.DataDir);
+    s.WorkFile = s.DataDir + "last.kor";
+    const bool resume = FileExists(s.WorkFile.Get());
+    s.LogoWorkerRun = resume ? 1 : 0;
+    s.PlayMode = resume ? 3 : 0;
+
+    // 4.
+    s.LogoStationId = std::string();
+    s.ShownLogoId = std::string();
+    s.PlaylistDirty = 1;
+    s.AddFromPopup = 0;
+    s.FavouritesChanged = 0;
+
+    // 6 and 7.
+    SetBackground(Panel1, palette::kBody);
+    s.Muted = 0;
+    s.VolumeDragging = 0;
+    s.MenuAreaToggle = 0;
+    Image7->hide();
+    SetTextColour(Label1, palette::kSearchWord);
+    ApplyRoundedOutline();
+
+    // 13. The program entry sets it early for the workers; tests point it at their own folder.
+    if (s.AppDir.empty())
+        s.AppDir = QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString() + "/";
+    background_ = SkinPicture(AppFile("bgd.kor"));
+
+    grid1Model_ = new TableModel(DBGridEh1);
+    grid2Model_ = new TableModel(DBGridEh2);
+
+    // 8. A failure here ends the creation: the window shows with the error's
+    // own text, and the steps after it are left out.
+    s.ChannelListReady = 1;
+    s.RecommendListReady = 1;
+    s.AreaListReady = 1;
+    if (auto error = OpenCatalogue(); !error.empty()) {
+        ShowMessageCentred(QString::fromStdString(error));
+        return;
+    }
+
+        // 9. The first list is the recommended stations; the click handler is not run.
+        SetBackground(RzTreeView1, palette::kBody);
+        QTreeWidgetItem* all = RzTreeView1->topLevelItem(0);
+        all->setExpanded(true);
+        RzTreeView1->setCurrentItem(all->child(0));
+
+        // 10 to 12. The play button shows its stopped face until a start.
+        s.IsPlaying = 0;
+        RzShapeButton1->setIcon(QIcon(QPixmap(AppFile("start.kor"))));
+        RzShapeButton7->setIcon(QIcon(QPixmap(AppFile("vol1.kor"))));
+        if (parts_.player) parts_.player->SetVolume(60);
+        DrawVolumeBar(60);
+        SetTextColour(VrClock1, palette::kClockLit);
+        SetBackground(Label4, palette::kBody);
+        SetBackground(Label2, palette::kBody);
+
+        // 14 and 15.
+        DBGridEh2->lower();
+        Panel2->lower();
+        s.FavouritesShown = 0;
+        SetBackground(Edit1, palette::kSearchBox);
+        Edit1->setText(QString::fromUtf8("搜电台"));
+
+        // 16 to 18: workers and the silent priming of the player.
+        StartWorker(parts_.makeSyncWorker, s.SyncWorker);
+        StartWorker(parts_.makeLogoWorker, s.LogoWorker);
+        PrimePlayer();
+        StartWorker(parts_.makePlayWorker, s.PlayWorker);
+
+        // 19.
+        BindRecommended();
+        // 20: Qt widgets paint double-buffered already.
+        s.UpdateSignal = 0;
+        Timer2->start();
+}
+
+std::string TForm1::OpenCatalogue() {
+    const Status status = tables_->ReopenTables();
+    return status.ok() ? std::string() : status.message();
+}
+
+void TForm1::PrimePlayer() {
+    // The first recommended station starts loading, silent, so that the first
+    // press of the play button is quick.
+    MediaPlayer* wmp01 = parts_.player;
+    if (!wmp01) return;
+    CatalogueTable& recommended = tables_->ADOTable0;
+    recommended.First();
+    if (recommended.Eof()) return;
+    const auto url = recommended.FieldByPos(5);
+    if (!url.ok() || !IsStreamAddress(*url)) return;
+    wmp01->SetURL(*url);
+    wmp01->SetMute(true);
+    wmp01->Play();
+}
+
+void TForm1::BindRecommended() { grid1Model_->SetTable(&tables_->ADOTable0); }
+
+void TForm1::DrawVolumeBar(int volume) {
+    Image6->setPixmap(QPixmap::fromImage(PaintVolumeBar(volume)));
+}
+
+void TForm1::FormClose() {
+    if (closeHandled_) return;
+    closeHandled_ = true;
+    auto& s = session();
+    s.ClosingFlag = 1;
+    s.LogoWorkerRun = 0;
+    s.SyncWorkerRun = 0;
+    s.PlayWorkerRun = 0;
+    Timer1->stop();
+    Timer2->stop();
+
+    ClosingSteps steps;
+    steps.afterLogoWorker = [&s] {
+        std::error_code ignored;  // a failed copy is ignored
+        std::filesystem::copy_file(s.AppDir + "default.gif", s.DataDir + "temp.gif",
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+    };
+    RunClosingWaits(s, steps);
+    if (s.InstallOnExit.load() == 1 && parts_.installOnExit) parts_.installOnExit();
+    CoolTrayIcon1->hide();
+    emit closed();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    FormClose();
+    event->accept();
+}
+
+void TForm1::ShowMessageAt(int dx, int dy, const QString& text) {
+    if (parts_.showMessage) {
+        parts_.showMessage(this, QPoint(dx, dy), text);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::Ok, this);
+    box.move(geometry().topLeft() + QPoint(dx, dy));
+    box.exec();
+}
+
+void TForm1::ShowMessageCentred(const QString& text) {
+    if (parts_.showMessage) {
+        parts_.showMessage(this, std::nullopt, text);
+        return;
+    }
+    QMessageBox::warning(this, windowTitle(), text);
+}
+
+}  // namespace korvale

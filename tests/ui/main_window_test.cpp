@@ -1,0 +1,277 @@
+#include "main_window.h"
+
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <QLCDNumber>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "catalogue_tables.h"
+#include "media_player.h"
+#include "seed.h"
+#include "session.h"
+#include "temp_dir.h"
+#include "worker.h"
+
+namespace korvale {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Records what the window asks of its player.
+class RecordingPlayer final : public MediaPlayer {
+public:
+    void SetURL(const std::string& url) override { url_ = url, log += "url;"; }
+    std::string URL() const override { return url_; }
+    void Play() override { log += "play;"; }
+    void Stop() override { log += "stop;"; }
+    int PlayState() const override { return wmppsReady; }
+    void SetVolume(int v) override { volume_ = v, log += "volume;"; }
+    int Volume() const override { return volume_; }
+    void SetMute(bool m) override { mute_ = m, log += "mute;"; }
+    bool Mute() const override { return mute_; }
+    std::string log;
+
+private:
+    std::string url_;
+    int volume_ = 100;
+    bool mute_ = false;
+};
+
+// A worker loop that keeps the run-flag handshake.
+class LoopingWorker final : public Worker {
+public:
+    LoopingWorker(Session& s, State& run) : s_(s), run_(run) {}
+
+protected:
+    void Execute() override {
+        while (run_.load() == 1) s_.Changed.WaitFor(30s, [&] { return run_.load() != 1; });
+        run_ = 2;
+    }
+
+private:
+    Session& s_;
+    State& run_;
+};
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SeedCatalogue(data.Slashed()), "");
+        session.DataDir = data.Slashed();
+        session.AppDir = std::string(KORVALE_SOURCE_DIR) + "/resources/skin/app/";
+    }
+
+    std::unique_ptr<TForm1> Create(bool withWorkers = false) {
+        MainWindowParts parts;
+        parts.session = &session;
+        parts.player = &player;
+        parts.showMessage = [this](QWidget*, std::optional<QPoint> at, const QString& text) {
+            messages.push_back(text.toStdString());
+            offsets.push_back(at);
+        };
+        if (withWorkers) {
+            parts.makeSyncWorker = [this] {
+                return std::make_shared<LoopingWorker>(session, session.SyncWorkerRun);
+            };
+            parts.makePlayWorker = [this] {
+                return std::make_shared<LoopingWorker>(session, session.PlayWorkerRun);
+            };
+            parts.makeLogoWorker = [this] {
+                session.LogoWorkerRun = 1;
+                return std::make_shared<LoopingWorker>(session, session.LogoWorkerRun);
+            };
+        }
+        auto form = std::make_unique<TForm1>(std::move(parts));
+        form->show();
+        return form;
+    }
+
+    std::string FirstRecommendedUrl() {
+        const auto text = data.Read("recommend_list.txt");
+        const auto line = text.substr(text.find('\n') + 1);
+        std::size_t at = 0;
+        for (int i = 0; i < 5; ++i) at = line.find('|', at) + 1;
+        return line.substr(at, line.find('|', at) - at);
+    }
+
+    test::TempDir data;
+    Session session;
+    RecordingPlayer player;
+    std::vector<std::string> messages;
+    std::vector<std::optional<QPoint>> offsets;
+};
+
+TEST_F(MainWindow, StartsOnTheRecommendedStationsWithThePlayerPrimedSilently) {
+    auto form = Create();
+    EXPECT_EQ(form->size(), QSize(390, 584));
+    EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
+    QTreeWidgetItem* all = form->RzTreeView1->topLevelItem(0);
+    EXPECT_TRUE(all->isExpanded());
+    EXPECT_EQ(form->RzTreeView1->currentItem()->text(0), QString::fromUtf8("推荐电台"));
+    EXPECT_EQ(form->DBGridEh1->model()->rowCount(), 20);
+    EXPECT_EQ(form->DBGridEh1->currentIndex().row(), 0);
+
+    EXPECT_EQ(player.log, "volume;url;mute;play;");
+    EXPECT_EQ(player.URL(), FirstRecommendedUrl());
+    EXPECT_TRUE(player.Mute());
+    EXPECT_EQ(player.Volume(), 60);
+    EXPECT_EQ(session.IsPlaying.load(), 0);
+    EXPECT_EQ(session.PlayMode.load(), 0);
+    EXPECT_EQ(session.LogoWorkerRun.load(), 0);
+    EXPECT_EQ(session.PlaylistDirty.load(), 1);
+    EXPECT_TRUE(form->Timer2->isActive());
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(form->Image7->isVisible());
+    EXPECT_EQ(form->Edit1->text(), QString::fromUtf8("搜电台"));
+    EXPECT_TRUE(messages.empty());
+
+    const QImage bar = form->Image6->pixmap().toImage();
+    EXPECT_EQ(bar.pixelColor(59, 0), QColor(255, 170, 0));
+    EXPECT_EQ(bar.pixelColor(60, 2), QColor(69, 71, 75));
+}
+
+TEST_F(MainWindow, PlacesEveryComponentUnderItsName) {
+    auto form = Create();
+    struct Place {
+        const char* name;
+        QRect rect;
+    };
+    const Place places[] = {
+        {"Panel1", {0, 30, 390, 475}},         {"Panel6", {0, 508, 388, 60}},
+        {"Panel2", {161, 190, 233, 315}},      {"RzTreeView1", {8, 168, 140, 217}},
+        {"DBGridEh1", {162, 160, 222, 315}},   {"DBGridEh2", {162, 160, 222, 315}},
+        {"Edit1", {184, 131, 161, 18}},        {"RzShapeButton6", {346, 128, 27, 27}},
+        {"RzShapeButton1", {77, 83, 40, 28}},  {"RzShapeButton3", {23, 83, 40, 28}},
+        {"RzShapeButton4", {136, 83, 40, 28}}, {"RzShapeButton5", {187, 82, 37, 29}},
+        {"RzShapeButton7", {238, 86, 26, 24}}, {"Image5", {264, 93, 106, 7}},
+        {"Image6", {267, 95, 100, 3}},         {"VrClock1", {10, 23, 129, 26}},
+        {"Label2", {41, 54, 90, 16}},          {"Label4", {140, 30, 157, 35}},
+        {"Image1", {300, 12, 61, 61}},         {"Image7", {300, 67, 61, 6}},
+        {"Label1", {119, 134, 26, 13}},        {"Image2", {12, 8, 364, 36}},
+        {"Label5", {16, 4, 177, 17}},          {"RzShapeButton8", {200, 0, 30, 26}},
+    };
+    for (const auto& p : places) {
+        auto* widget = form->findChild<QWidget*>(QString::fromLatin1(p.name));
+        ASSERT_NE(widget, nullptr) << p.name;
+        EXPECT_EQ(widget->geometry(), p.rect) << p.name;
+    }
+    for (const char* hidden : {"CheckBox1", "Label6", "Label7", "Label8", "Label9"}) {
+        auto* widget = form->findChild<QWidget*>(QString::fromLatin1(hidden));
+        ASSERT_NE(widget, nullptr) << hidden;
+        EXPECT_FALSE(widget->isVisible()) << hidden;
+        EXPECT_FALSE(widget->isEnabled()) << hidden;
+    }
+}
+
+TEST_F(MainWindow, ResumesWhenALastStationIsRemembered) {
+    data.Write("last.kor", "100001\r\nCNR\r\n");
+    auto form = Create();
+    EXPECT_EQ(session.PlayMode.load(), 3);
+    EXPECT_EQ(session.LogoWorkerRun.load(), 1);
+}
+
+TEST_F(MainWindow, RestoresFavouritesKeptAcrossAnUpdateOnce) {
+    data.Write("favor_list.old", "id\r\n0\r\n100002\r\n");
+    auto form = Create();
+    EXPECT_EQ(data.Read("favor_list.txt"), "id\r\n0\r\n100002\r\n");
+    EXPECT_FALSE(data.Exists("favor_list.old"));
+    EXPECT_EQ(form->tables().ADOQuery1.RowCount(), 1u);
+}
+
+TEST_F(MainWindow, ShowsATableErrorAndStillOpensTheWindow) {
+    std::filesystem::remove(data.Path() / "channel_list.txt");
+    auto form = Create();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("channel_list.txt"), std::string::npos) << messages[0];
+    EXPECT_FALSE(offsets[0].has_value());
+    EXPECT_TRUE(form->isVisible());
+    // The steps after the failure did not run: the player was not primed.
+    EXPECT_EQ(player.log, "");
+}
+
+TEST_F(MainWindow, MenuAreaOpensTheUpdateMenuEverySecondPressWithAnyButton) {
+    auto form = Create();
+    const QPoint corner = form->geometry().topLeft();
+    QTest::mousePress(form.get(), Qt::LeftButton, {}, QPoint(280, 10));
+    EXPECT_TRUE(form->PopupMenu2->isVisible());
+    EXPECT_EQ(form->PopupMenu2->pos(), corner + QPoint(260, 26));
+    form->PopupMenu2->hide();
+    QTest::mousePress(form.get(), Qt::LeftButton, {}, QPoint(280, 10));
+    EXPECT_FALSE(form->PopupMenu2->isVisible());
+    EXPECT_EQ(session.MenuAreaToggle.load(), 0);
+    QTest::mousePress(form.get(), Qt::RightButton, {}, QPoint(299, 26));
+    EXPECT_TRUE(form->PopupMenu2->isVisible());
+    form->PopupMenu2->hide();
+}
+
+TEST_F(MainWindow, HideAreaHidesAndTheTrayBringsTheWindowBack) {
+    auto form = Create();
+    QTest::mouseClick(form.get(), Qt::LeftButton, {}, QPoint(320, 10));
+    EXPECT_FALSE(form->isVisible());
+    form->CoolTrayIcon1Click();
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(MainWindow, CloseAreaClosesOnlyWithinItsBounds) {
+    auto form = Create(true);
+    QSignalSpy closed(form.get(), &TForm1::closed);
+    QTest::mouseClick(form.get(), Qt::LeftButton, {}, QPoint(360, 27));
+    EXPECT_EQ(closed.count(), 0);
+    QTest::mouseClick(form.get(), Qt::LeftButton, {}, QPoint(360, 26));
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(MainWindow, DragsOnlyFromTheStripWithExactlyTheLeftButton) {
+    auto form = Create();
+    struct Case {
+        QPoint press;
+        Qt::KeyboardModifiers modifiers;
+        bool moves;
+    };
+    const Case cases[] = {
+        {{100, 15}, Qt::NoModifier, true},   {{300, 10}, Qt::NoModifier, true},
+        {{100, 15}, Qt::ShiftModifier, false}, {{350, 10}, Qt::NoModifier, false},
+        {{100, 28}, Qt::NoModifier, false},
+    };
+    for (const auto& c : cases) {
+        const QPoint before = form->pos();
+        form->FormMouseDown(Qt::LeftButton, Qt::LeftButton, c.modifiers, c.press.x(), c.press.y());
+        form->FormMouseMove(Qt::LeftButton, c.modifiers, c.press.x() + 30, c.press.y() + 20);
+        EXPECT_EQ(form->pos() != before, c.moves) << c.press.x() << "," << c.press.y();
+        EXPECT_EQ(form->pos(), c.moves ? before + QPoint(30, 20) : before);
+    }
+}
+
+TEST_F(MainWindow, CloseStopsRunningWorkersAndCopiesTheDefaultLogoWhenAStationWasShown) {
+    auto form = Create(true);
+    session.LogoStationId = std::string("100001");
+    form->close();
+    EXPECT_EQ(session.PlayWorkerRun.load(), 2);
+    EXPECT_EQ(session.LogoWorkerRun.load(), 2);
+    EXPECT_EQ(session.SyncWorkerRun.load(), 2);
+    EXPECT_EQ(session.ClosingFlag.load(), 1);
+    EXPECT_TRUE(data.Exists("temp.gif"));
+}
+
+TEST_F(MainWindow, CloseWithoutWorkersEndsAfterItsBoundedWaits) {
+    auto form = Create(false);
+    form->close();
+    EXPECT_EQ(session.PlayWorkerRun.load(), 0);
+    EXPECT_EQ(session.SyncWorkerRun.load(), 0);
+    EXPECT_FALSE(data.Exists("temp.gif"));
+}
+
+}  // namespace
+}  // namespace korvale
