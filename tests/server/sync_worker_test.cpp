@@ -46,7 +46,10 @@ class SyncWorkerTest : public test::ServerFixture {
             },
             directory.empty() ? server.Address() : directory);
         worker->SetTrace([this](const std::string& text) {
-            traced = text;
+            {
+                std::lock_guard lock(tracedMutex);
+                traced = text;
+            }
             idle = true;
             session.Changed.Notify();
         });
@@ -66,7 +69,13 @@ class SyncWorkerTest : public test::ServerFixture {
     }
 
     std::atomic<bool> idle{false};
-    std::string traced;  // written before `idle`, read after it
+    std::mutex tracedMutex;
+    std::string traced;  // the last trace text, under tracedMutex
+
+    std::string Traced() {
+        std::lock_guard lock(tracedMutex);
+        return traced;
+    }
     std::atomic<int> logoRuns{0};
     std::atomic<int> logoWorkersMade{0};
 };
@@ -93,7 +102,7 @@ TEST_F(SyncWorkerTest, FirstStartWritesTheAccountAndRefreshesTheListsWithoutUpgr
     EXPECT_EQ(dir.Read("channel_list.txt"),
               ListFileText(kStationHeader, server.ListRows(Endpoint::ChannelList)));
     EXPECT_EQ(session.UpdateSignal.load(), 0);
-    EXPECT_EQ(traced, "my正在运行");
+    EXPECT_EQ(Traced(), "my正在运行");
 }
 
 TEST_F(SyncWorkerTest, AnAccountFromAnotherVersionIsUpgradedOnceAfterTheRefreshes) {
