@@ -10,7 +10,8 @@ std::string DataFolderFromBase(const std::string& basePath, char separator) {
     std::size_t at = 0;
     for (;;) {
         std::size_t hit = basePath.find(kFrom, at);
-        if (hit == std::string::npos) break;
+        if (hit == std::string::npos)
+            break;
         folder.append(basePath, at, hit - at);
         folder.append(kTo);
         at = hit + kFrom.size();

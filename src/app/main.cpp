@@ -1,9 +1,8 @@
 // The program entry: the data folder, the seed catalogue, the shared parts
 // and the main window, wired together in one place.
+#include <QApplication>
 #include <cstdio>
 #include <memory>
-
-#include <QApplication>
 
 #include "curl_global.h"
 #include "http_client.h"

@@ -11,8 +11,10 @@ namespace korvale::platform {
 namespace {
 
 std::string HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) return entry->pw_dir;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
+        return entry->pw_dir;
     return ".";
 }
 
@@ -25,13 +27,17 @@ std::string DataFolderBase() {
     return HomeFolder() + "/.local/share/korvale";
 }
 
-char PathSeparator() { return '/'; }
+char PathSeparator() {
+    return '/';
+}
 
 std::string EnsureFolder(const std::string& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) return error.message();
-    if (!std::filesystem::is_directory(folder, error)) return "not a folder";
+    if (error)
+        return error.message();
+    if (!std::filesystem::is_directory(folder, error))
+        return "not a folder";
     return {};
 }
 

@@ -17,13 +17,13 @@ extern const std::string_view recommend_list;
 
 const std::string_view kTypeListSeed =
     "id|name|name_en\r\n"
-    "1|\xd2\xf4\xc0\xd6|Music\r\n"        // 音乐
-    "2|\xbd\xbb\xcd\xa8|Tranffic\r\n"     // 交通
-    "3|\xcc\xe5\xd3\xfd|Sports\r\n"       // 体育
-    "4|\xd7\xdb\xba\xcf|Multiple\r\n"     // 综合
-    "5|\xbe\xad\xbc\xc3|Economy\r\n"      // 经济
-    "6|\xc7\xfa\xd2\xd5|quyi\r\n"         // 曲艺
-    "7|\xd0\xc2\xce\xc5|News\r\n";        // 新闻
+    "1|\xd2\xf4\xc0\xd6|Music\r\n"     // 音乐
+    "2|\xbd\xbb\xcd\xa8|Tranffic\r\n"  // 交通
+    "3|\xcc\xe5\xd3\xfd|Sports\r\n"    // 体育
+    "4|\xd7\xdb\xba\xcf|Multiple\r\n"  // 综合
+    "5|\xbe\xad\xbc\xc3|Economy\r\n"   // 经济
+    "6|\xc7\xfa\xd2\xd5|quyi\r\n"      // 曲艺
+    "7|\xd0\xc2\xce\xc5|News\r\n";     // 新闻
 
 namespace {
 
@@ -40,9 +40,8 @@ constexpr std::array kSeeds{
 };
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-        return std::toupper(x) == std::toupper(y);
-    });
+    return std::ranges::equal(
+        a, b, [](unsigned char x, unsigned char y) { return std::toupper(x) == std::toupper(y); });
 }
 
 bool Exists(const std::string& path) {
@@ -80,13 +79,15 @@ std::string SeedCatalogue(const std::string& dataDir, const FileWriter& writeWho
     };
     for (const auto& step : steps) {
         const std::string path = dataDir + step.file;
-        if (Exists(path)) continue;
+        if (Exists(path))
+            continue;
         if (!step.resourceName.empty()) {
             // A copy that cannot be written is left out; the tables report it.
             (void)ExtractSeed(step.resourceName, step.resourceType, path);
             continue;
         }
-        if (auto error = writeWhole(path, step.fixedText); !error.empty()) return error;
+        if (auto error = writeWhole(path, step.fixedText); !error.empty())
+            return error;
     }
     return {};
 }

@@ -20,8 +20,7 @@ extern const std::string_view kTypeListSeed;
 // in the fixed order; an existing file is never touched. A failed embedded copy
 // is skipped; a fixed text that cannot be written stops the seeding. Returns
 // an empty string on success, else a message naming the file that failed.
-using FileWriter =
-    std::function<std::string(const std::filesystem::path&, std::string_view)>;
+using FileWriter = std::function<std::string(const std::filesystem::path&, std::string_view)>;
 [[nodiscard]] std::string SeedCatalogue(const std::string& dataDir);
 [[nodiscard]] std::string SeedCatalogue(const std::string& dataDir, const FileWriter& writeWhole);
 

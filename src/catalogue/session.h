@@ -11,7 +11,7 @@
 
 namespace korvale {
 
-using Flag = Watched<std::uint8_t>;  // one byte holding 0 or 1
+using Flag = Watched<std::uint8_t>;   // one byte holding 0 or 1
 using State = Watched<std::int32_t>;  // states and run flags
 
 // The process-wide state through which the window and its workers cooperate.
@@ -21,7 +21,7 @@ using State = Watched<std::int32_t>;  // states and run flags
 //
 // The program uses the one instance from TheSession(); tests build their own.
 class Session final {
-public:
+  public:
     Session() = default;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -103,12 +103,16 @@ template <class GiveUp>
 bool AcquireHttp(Session& s, GiveUp giveUp) {
     for (;;) {
         std::uint8_t idle = 0;
-        if (s.HttpBusy.compare_exchange(idle, 1)) return true;
-        if (giveUp()) return false;
+        if (s.HttpBusy.compare_exchange(idle, 1))
+            return true;
+        if (giveUp())
+            return false;
         s.Changed.WaitFor(std::chrono::milliseconds(100),
                           [&] { return s.HttpBusy.load() == 0 || giveUp(); });
     }
 }
-inline void ReleaseHttp(Session& s) { s.HttpBusy.store(0); }
+inline void ReleaseHttp(Session& s) {
+    s.HttpBusy.store(0);
+}
 
 }  // namespace korvale

@@ -18,12 +18,13 @@ std::string ErrorText(const std::string& what, const std::filesystem::path& file
 
 // Owns a POSIX descriptor for the life of one write.
 class FileDescriptor final {
-public:
+  public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
     int Get() const { return fd_; }
     int Release() {
@@ -32,7 +33,7 @@ public:
         return fd;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -47,13 +48,15 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
 std::string WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
     const auto temporary = TemporaryBeside(target);
     FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.Get() < 0) return ErrorText("cannot create", temporary);
+    if (fd.Get() < 0)
+        return ErrorText("cannot create", temporary);
 
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
         ssize_t written = ::write(fd.Get(), data, left);
-        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno == EINTR)
+            continue;
         if (written <= 0) {
             auto error = ErrorText("cannot write", temporary);
             ::unlink(temporary.c_str());
@@ -77,10 +80,12 @@ std::string WriteFileAtomically(const std::filesystem::path& target, std::string
 
 bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     in.seekg(0, std::ios::end);
     const auto size = in.tellg();
-    if (size < 0) return false;
+    if (size < 0)
+        return false;
     in.seekg(0);
     bytes.resize(static_cast<std::size_t>(size));
     in.read(bytes.data(), size);

@@ -11,7 +11,7 @@ namespace korvale {
 // their own predicate, so a single signal can serve many flags without lost
 // wake-ups and without anyone polling.
 class ChangeSignal final {
-public:
+  public:
     ChangeSignal() = default;
     ChangeSignal(const ChangeSignal&) = delete;
     ChangeSignal& operator=(const ChangeSignal&) = delete;
@@ -25,7 +25,7 @@ public:
         return cv_.wait_for(lock, timeout, pred);
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable cv_;
 };

@@ -14,7 +14,8 @@ void SharedText::Set(std::string value) {
         std::lock_guard lock(mutex_);
         value_ = std::move(value);
     }
-    if (signal_) signal_->Notify();
+    if (signal_)
+        signal_->Notify();
 }
 
 bool SharedText::Empty() const {

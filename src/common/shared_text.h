@@ -9,7 +9,7 @@ class ChangeSignal;
 
 // A text shared between threads: every read yields a whole value, old or new.
 class SharedText final {
-public:
+  public:
     explicit SharedText(ChangeSignal* signal = nullptr) : signal_(signal) {}
     SharedText(const SharedText&) = delete;
     SharedText& operator=(const SharedText&) = delete;
@@ -24,7 +24,7 @@ public:
     }
     operator std::string() const { return Get(); }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::string value_;
     ChangeSignal* signal_;

@@ -10,7 +10,7 @@ namespace korvale {
 // for it to change sleeps instead of polling.
 template <class T>
 class Watched final {
-public:
+  public:
     explicit Watched(ChangeSignal& signal, T initial = T{}) : signal_(signal), value_(initial) {}
     Watched(const Watched&) = delete;
     Watched& operator=(const Watched&) = delete;
@@ -33,13 +33,14 @@ public:
     }
     bool compare_exchange(T& expected, T desired) {
         bool done = value_.compare_exchange_strong(expected, desired);
-        if (done) signal_.Notify();
+        if (done)
+            signal_.Notify();
         return done;
     }
 
     ChangeSignal& Signal() const { return signal_; }
 
-private:
+  private:
     ChangeSignal& signal_;
     std::atomic<T> value_;
 };

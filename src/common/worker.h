@@ -12,7 +12,7 @@ namespace korvale {
 // thread owns a reference to the worker, so a worker frees itself when it ends
 // and the window never has to join a thread stuck in a network call.
 class Worker : public std::enable_shared_from_this<Worker> {
-public:
+  public:
     Worker() = default;
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
@@ -25,10 +25,10 @@ public:
     // For tests and orderly shutdown: waits until Execute has returned.
     bool WaitFinished(std::chrono::milliseconds timeout);
 
-protected:
+  protected:
     virtual void Execute() = 0;
 
-private:
+  private:
     void MarkFinished();
 
     std::atomic<bool> finished_{false};
@@ -38,7 +38,7 @@ private:
 
 // A handle to a running worker that several threads may replace or read.
 class WorkerHandle final {
-public:
+  public:
     WorkerHandle() = default;
     WorkerHandle(const WorkerHandle&) = delete;
     WorkerHandle& operator=(const WorkerHandle&) = delete;
@@ -47,7 +47,7 @@ public:
     [[nodiscard]] std::shared_ptr<Worker> Get() const;
     [[nodiscard]] explicit operator bool() const { return Get() != nullptr; }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::shared_ptr<Worker> worker_;
 };

@@ -8,9 +8,10 @@ namespace korvale {
 
 bool IsStreamAddress(std::string_view url) {
     static constexpr std::array<std::string_view, 7> kSchemes{"http", "https", "mms", "mmsh",
-                                                              "mmst", "rtsp", "rtmp"};
+                                                              "mmst", "rtsp",  "rtmp"};
     const auto colon = url.find("://");
-    if (colon == std::string_view::npos) return false;
+    if (colon == std::string_view::npos)
+        return false;
     const auto scheme = url.substr(0, colon);
     const bool known = std::ranges::any_of(kSchemes, [&](std::string_view s) {
         return s.size() == scheme.size() &&

@@ -34,11 +34,13 @@ int RunClosingWaits(Session& s, const ClosingSteps& steps) {
     auto waitWhile = [&](auto busy) {
         while (busy()) {
             tick([&] { return !busy(); });
-            if (ticks > kTickLimit) break;
+            if (ticks > kTickLimit)
+                break;
         }
     };
     waitWhile([&] { return s.LogoWorkerRun.load() != 2; });
-    if (!s.LogoStationId.Empty() && steps.afterLogoWorker) steps.afterLogoWorker();
+    if (!s.LogoStationId.Empty() && steps.afterLogoWorker)
+        steps.afterLogoWorker();
     waitWhile([&] { return s.SyncWorkerRun.load() != 2; });
     waitWhile([&] { return s.ManualCheckState.load() == 1; });
     return used;

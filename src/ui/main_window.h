@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QPoint>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <QPoint>
-#include <QWidget>
 
 #include "skin_picture.h"
 
@@ -48,14 +47,15 @@ struct MainWindowParts {
     std::function<void()> installOnExit;
     // Shows a message box; `offset` is from the window's top-left corner, or
     // null for a centred box. Tests replace it to record messages.
-    std::function<void(QWidget* owner, std::optional<QPoint> offset, const QString& text)> showMessage;
+    std::function<void(QWidget* owner, std::optional<QPoint> offset, const QString& text)>
+        showMessage;
 };
 
 // The program's main window.
 class TForm1 final : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit TForm1(MainWindowParts parts);
     ~TForm1() override;
 
@@ -81,10 +81,10 @@ public:
     // The product web site the banner opens.
     static const char* const kProductWebAddress;
 
-signals:
+  signals:
     void closed();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -93,7 +93,7 @@ protected:
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void CreateComponents();
     void CreateTitleMenus();
     void CreateTray();
@@ -115,7 +115,7 @@ private:
     bool pressOnSurface_ = false;
     bool closeHandled_ = false;
 
-public:
+  public:
     // Components, named as the rest of the program knows them. Owned by Qt's
     // parent chain.
     QWidget* Panel1 = nullptr;

@@ -33,7 +33,8 @@ void TForm1::CreateTray() {
     CoolTrayIcon1->setToolTip(QString::fromUtf8("Korvale 网络收音机"));
     connect(CoolTrayIcon1, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger) CoolTrayIcon1Click();
+                if (reason == QSystemTrayIcon::Trigger)
+                    CoolTrayIcon1Click();
             });
     CoolTrayIcon1->show();
 }
@@ -60,12 +61,12 @@ void TForm1::paintEvent(QPaintEvent*) {
     FormPaint(painter);
 }
 
-void TForm1::FormMouseDown(Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifiers, int x,
-                           int y) {
+void TForm1::FormMouseDown(Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y) {
     auto& s = session();
     s.MouseDownX = x;
     s.MouseDownY = y;
-    if (TitleButtonAt(x, y) != TitleArea::Menu) return;
+    if (TitleButtonAt(x, y) != TitleArea::Menu)
+        return;
     if (s.MenuAreaToggle.load() == 1) {
         s.MenuAreaToggle = 0;
         return;
@@ -79,8 +80,10 @@ void TForm1::FormMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modif
     auto& s = session();
     const int downX = s.MouseDownX.load();
     const int downY = s.MouseDownY.load();
-    if (!StartsDrag(downX, downY)) return;
-    if (buttons != Qt::LeftButton || modifiers != Qt::NoModifier) return;
+    if (!StartsDrag(downX, downY))
+        return;
+    if (buttons != Qt::LeftButton || modifiers != Qt::NoModifier)
+        return;
     move(pos() + QPoint(x - downX, y - downY));
 }
 
@@ -114,7 +117,8 @@ void TForm1::mouseReleaseEvent(QMouseEvent* event) {
     const bool click = pressOnSurface_ && event->button() == Qt::LeftButton &&
                        rect().contains(event->position().toPoint());
     pressOnSurface_ = false;
-    if (click) FormClick();
+    if (click)
+        FormClick();
 }
 
 void TForm1::CoolTrayIcon1Click() {

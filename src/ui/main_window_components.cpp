@@ -28,17 +28,16 @@ W* Make(QWidget* parent, const char* name, int x, int y, int w, int h) {
 
 QToolButton* MakeButton(QWidget* parent, const char* name, QRect place, const char* face,
                         const QString& tip = {}) {
-    auto* button = Make<QToolButton>(parent, name, place.x(), place.y(), place.width(),
-                                     place.height());
+    auto* button =
+        Make<QToolButton>(parent, name, place.x(), place.y(), place.width(), place.height());
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
-    if (face) {
-        button->setIcon(QIcon(QString::fromLatin1(":/skin/") + QString::fromLatin1(face)));
-        button->setIconSize(place.size());
-    }
+    button->setIconSize(place.size());
+    if (face) button->setIcon(QIcon(QString::fromLatin1(":/skin/") + QString::fromLatin1(face)));
     // The hint exists for screen readers; it is not shown as a tooltip.
-    if (!tip.isEmpty()) button->setAccessibleName(tip);
+    if (!tip.isEmpty())
+        button->setAccessibleName(tip);
     return button;
 }
 
@@ -97,16 +96,16 @@ void TForm1::CreateComponents() {
     Label1 = Make<QLabel>(Panel1, "Label1", 119, 134, 26, 13);
     Label1->setText(QString::fromUtf8("搜索"));
 
-    RzShapeButton1 = MakeButton(Panel1, "RzShapeButton1", {77, 83, 40, 28}, nullptr,
-                                QString::fromUtf8("播放"));
+    RzShapeButton1 =
+        MakeButton(Panel1, "RzShapeButton1", {77, 83, 40, 28}, nullptr, QString::fromUtf8("播放"));
     RzShapeButton3 = MakeButton(Panel1, "RzShapeButton3", {23, 83, 40, 28}, "previous.png",
                                 QString::fromUtf8("上一个"));
     RzShapeButton4 = MakeButton(Panel1, "RzShapeButton4", {136, 83, 40, 28}, "next.png",
                                 QString::fromUtf8("下一个"));
     RzShapeButton5 = MakeButton(Panel1, "RzShapeButton5", {187, 82, 37, 29}, "favourite.png",
                                 QString::fromUtf8("收藏该频道"));
-    RzShapeButton7 = MakeButton(Panel1, "RzShapeButton7", {238, 86, 26, 24}, nullptr,
-                                QString::fromUtf8("静音"));
+    RzShapeButton7 =
+        MakeButton(Panel1, "RzShapeButton7", {238, 86, 26, 24}, nullptr, QString::fromUtf8("静音"));
 
     Image5 = Make<QLabel>(Panel1, "Image5", 264, 93, 106, 7);
     Image5->setPixmap(QPixmap(QStringLiteral(":/skin/volume_frame.png")));

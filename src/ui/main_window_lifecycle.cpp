@@ -1,6 +1,4 @@
 // Creation and close of the main window.
-#include <filesystem>
-
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <filesystem>
 
 #include "catalogue_tables.h"
 #include "closing_waits.h"
@@ -56,25 +55,27 @@ bool FileExists(const std::string& path) {
 // a successful restore so that later changes survive the next start.
 void RestoreFavourites(const std::string& dataDir) {
     const QString kept = QString::fromStdString(dataDir + "favor_list.old");
-    if (!QFile::exists(kept)) return;
+    if (!QFile::exists(kept))
+        return;
     std::error_code error;
     std::filesystem::copy_file(kept.toStdString(), dataDir + "favor_list.txt",
                                std::filesystem::copy_options::overwrite_existing, error);
     // A failed restore is ignored; the copy stays for the next start.
-    if (!error) QFile::remove(kept);
+    if (!error)
+        QFile::remove(kept);
 }
 
 }  // namespace
 
 // The tables' messages appear as the window's message boxes.
 class WindowCatalogueMessages final : public CatalogueMessages {
-public:
+  public:
     explicit WindowCatalogueMessages(TForm1& form) : form_(form) {}
     void ShowMessageAt(int dx, int dy, std::string text) override {
         form_.ShowMessageAt(dx, dy, QString::fromStdString(text));
     }
 
-private:
+  private:
     TForm1& form_;
 };
 
@@ -89,7 +90,8 @@ TForm1::TForm1(MainWindowParts parts)
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(390, 584);
     setWindowIcon(QIcon(QStringLiteral(":/skin/korvale_256.png")));
-    if (parts_.relay) parts_.relay->Attach(this);
+    if (parts_.relay)
+        parts_.relay->Attach(this);
     CreateComponents();
     FormCreate();
     // First show at the centre of the desktop.
@@ -98,8 +100,10 @@ TForm1::TForm1(MainWindowParts parts)
 }
 
 TForm1::~TForm1() {
-    if (!closeHandled_) FormClose();
-    if (parts_.relay) parts_.relay->Detach();
+    if (!closeHandled_)
+        FormClose();
+    if (parts_.relay)
+        parts_.relay->Detach();
     grid1Model_->SetTable(nullptr);
     grid2Model_->SetTable(nullptr);
 }
@@ -112,9 +116,11 @@ void TForm1::StartWorker(const std::function<std::shared_ptr<Worker>()>& make,
                          WorkerHandle& handle) {
     // A worker that is absent never reaches its stopped value; the close
     // then waits for it until its ticks run out.
-    if (!make) return;
+    if (!make)
+        return;
     std::shared_ptr<Worker> worker = make();
-    if (!worker) return;
+    if (!worker)
+        return;
     handle.Set(worker);
     worker->Start();
 }
@@ -177,40 +183,41 @@ void TForm1::FormCreate() {
         return;
     }
 
-        // 9. The first list is the recommended stations; the click handler is not run.
-        SetBackground(RzTreeView1, palette::kBody);
-        QTreeWidgetItem* all = RzTreeView1->topLevelItem(0);
-        all->setExpanded(true);
-        RzTreeView1->setCurrentItem(all->child(0));
+    // 9. The first list is the recommended stations; the click handler is not run.
+    SetBackground(RzTreeView1, palette::kBody);
+    QTreeWidgetItem* all = RzTreeView1->topLevelItem(0);
+    all->setExpanded(true);
+    RzTreeView1->setCurrentItem(all->child(0));
 
-        // 10 to 12. The play button shows its stopped face until a start.
-        s.IsPlaying = 0;
-        RzShapeButton1->setIcon(QIcon(QPixmap(AppFile("start.kor"))));
-        RzShapeButton7->setIcon(QIcon(QPixmap(AppFile("vol1.kor"))));
-        if (parts_.player) parts_.player->SetVolume(60);
-        DrawVolumeBar(60);
-        SetTextColour(VrClock1, palette::kClockLit);
-        SetBackground(Label4, palette::kBody);
-        SetBackground(Label2, palette::kBody);
+    // 10 to 12. The play button shows its stopped face until a start.
+    s.IsPlaying = 0;
+    RzShapeButton1->setIcon(QIcon(QPixmap(AppFile("start.kor"))));
+    RzShapeButton7->setIcon(QIcon(QPixmap(AppFile("vol1.kor"))));
+    if (parts_.player)
+        parts_.player->SetVolume(60);
+    DrawVolumeBar(60);
+    SetTextColour(VrClock1, palette::kClockLit);
+    SetBackground(Label4, palette::kBody);
+    SetBackground(Label2, palette::kBody);
 
-        // 14 and 15.
-        DBGridEh2->lower();
-        Panel2->lower();
-        s.FavouritesShown = 0;
-        SetBackground(Edit1, palette::kSearchBox);
-        Edit1->setText(QString::fromUtf8("搜电台"));
+    // 14 and 15.
+    DBGridEh2->lower();
+    Panel2->lower();
+    s.FavouritesShown = 0;
+    SetBackground(Edit1, palette::kSearchBox);
+    Edit1->setText(QString::fromUtf8("搜电台"));
 
-        // 16 to 18: workers and the silent priming of the player.
-        StartWorker(parts_.makeSyncWorker, s.SyncWorker);
-        StartWorker(parts_.makeLogoWorker, s.LogoWorker);
-        PrimePlayer();
-        StartWorker(parts_.makePlayWorker, s.PlayWorker);
+    // 16 to 18: workers and the silent priming of the player.
+    StartWorker(parts_.makeSyncWorker, s.SyncWorker);
+    StartWorker(parts_.makeLogoWorker, s.LogoWorker);
+    PrimePlayer();
+    StartWorker(parts_.makePlayWorker, s.PlayWorker);
 
-        // 19.
-        BindRecommended();
-        // 20: Qt widgets paint double-buffered already.
-        s.UpdateSignal = 0;
-        Timer2->start();
+    // 19.
+    BindRecommended();
+    // 20: Qt widgets paint double-buffered already.
+    s.UpdateSignal = 0;
+    Timer2->start();
 }
 
 std::string TForm1::OpenCatalogue() {
@@ -222,25 +229,31 @@ void TForm1::PrimePlayer() {
     // The first recommended station starts loading, silent, so that the first
     // press of the play button is quick.
     MediaPlayer* wmp01 = parts_.player;
-    if (!wmp01) return;
+    if (!wmp01)
+        return;
     CatalogueTable& recommended = tables_->ADOTable0;
     recommended.First();
-    if (recommended.Eof()) return;
+    if (recommended.Eof())
+        return;
     const auto url = recommended.FieldByPos(5);
-    if (!url.ok() || !IsStreamAddress(*url)) return;
+    if (!url.ok() || !IsStreamAddress(*url))
+        return;
     wmp01->SetURL(*url);
     wmp01->SetMute(true);
     wmp01->Play();
 }
 
-void TForm1::BindRecommended() { grid1Model_->SetTable(&tables_->ADOTable0); }
+void TForm1::BindRecommended() {
+    grid1Model_->SetTable(&tables_->ADOTable0);
+}
 
 void TForm1::DrawVolumeBar(int volume) {
     Image6->setPixmap(QPixmap::fromImage(PaintVolumeBar(volume)));
 }
 
 void TForm1::FormClose() {
-    if (closeHandled_) return;
+    if (closeHandled_)
+        return;
     closeHandled_ = true;
     auto& s = session();
     s.ClosingFlag = 1;
@@ -257,7 +270,8 @@ void TForm1::FormClose() {
                                    std::filesystem::copy_options::overwrite_existing, ignored);
     };
     RunClosingWaits(s, steps);
-    if (s.InstallOnExit.load() == 1 && parts_.installOnExit) parts_.installOnExit();
+    if (s.InstallOnExit.load() == 1 && parts_.installOnExit)
+        parts_.installOnExit();
     CoolTrayIcon1->hide();
     emit closed();
 }

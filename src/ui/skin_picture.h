@@ -9,14 +9,14 @@ namespace korvale {
 // A picture file of the program folder, decoded once and decoded again only
 // when the file on disk changes (its time or size).
 class SkinPicture final {
-public:
+  public:
     explicit SkinPicture(QString path) : path_(std::move(path)) {}
 
     // The current picture; a null pixmap when the file is missing or unreadable.
     const QPixmap& Get();
     const QString& Path() const { return path_; }
 
-private:
+  private:
     QString path_;
     QDateTime loadedModified_;
     qint64 loadedSize_ = -1;

@@ -12,35 +12,46 @@ TableModel::TableModel(QTableView* view) : QAbstractTableModel(view), view_(view
 }
 
 TableModel::~TableModel() {
-    if (table_) table_->RemoveObserver(this);
+    if (table_)
+        table_->RemoveObserver(this);
 }
 
 void TableModel::SetTable(CatalogueTable* table) {
-    if (table == table_) return;
+    if (table == table_)
+        return;
     beginResetModel();
-    if (table_) table_->RemoveObserver(this);
+    if (table_)
+        table_->RemoveObserver(this);
     table_ = table;
-    if (table_) table_->AddObserver(this);
+    if (table_)
+        table_->AddObserver(this);
     nameColumn_ = table_ ? table_->ColumnIndex("name") : std::nullopt;
     endResetModel();
     SelectCurrentRow();
 }
 
 int TableModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid() || !table_) return 0;
+    if (parent.isValid() || !table_)
+        return 0;
     return static_cast<int>(table_->RowCount());
 }
 
-int TableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 1; }
+int TableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 1;
+}
 
 QVariant TableModel::data(const QModelIndex& index, int role) const {
-    if (!table_ || !nameColumn_ || !index.isValid()) return {};
-    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
+    if (!table_ || !nameColumn_ || !index.isValid())
+        return {};
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
+        return {};
     const auto name = table_->FieldAt(static_cast<std::size_t>(index.row()), *nameColumn_);
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
-void TableModel::RowsAboutToReset() { beginResetModel(); }
+void TableModel::RowsAboutToReset() {
+    beginResetModel();
+}
 
 void TableModel::RowsReset() {
     nameColumn_ = table_ ? table_->ColumnIndex("name") : std::nullopt;
@@ -50,7 +61,8 @@ void TableModel::RowsReset() {
 
 void TableModel::CurrentRowMoved() {
     // A walk moves the row once per step; the view follows once, afterwards.
-    if (syncPending_ || syncing_) return;
+    if (syncPending_ || syncing_)
+        return;
     syncPending_ = true;
     QMetaObject::invokeMethod(
         this,
@@ -62,7 +74,8 @@ void TableModel::CurrentRowMoved() {
 }
 
 void TableModel::SelectCurrentRow() {
-    if (!table_) return;
+    if (!table_)
+        return;
     const auto current = table_->CurrentIndex();
     syncing_ = true;
     if (current) {
@@ -77,7 +90,8 @@ void TableModel::SelectCurrentRow() {
 }
 
 void TableModel::OnViewCurrentChanged(const QModelIndex& current) {
-    if (syncing_ || !table_ || !current.isValid()) return;
+    if (syncing_ || !table_ || !current.isValid())
+        return;
     syncing_ = true;
     table_->SetCurrentIndex(static_cast<std::size_t>(current.row()));
     syncing_ = false;

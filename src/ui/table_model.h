@@ -14,7 +14,7 @@ namespace korvale {
 class TableModel final : public QAbstractTableModel, private TableObserver {
     Q_OBJECT
 
-public:
+  public:
     explicit TableModel(QTableView* view);
     ~TableModel() override;
 
@@ -26,7 +26,7 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-private:
+  private:
     void RowsAboutToReset() override;
     void RowsReset() override;
     void CurrentRowMoved() override;

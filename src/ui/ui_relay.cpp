@@ -6,12 +6,14 @@ namespace korvale {
 
 void UiRelay::Post(std::function<void(QWidget& target)> work) {
     std::lock_guard lock(mutex_);
-    if (!target_) return;
+    if (!target_)
+        return;
     QPointer<QWidget> guard(target_);
     QMetaObject::invokeMethod(
         target_,
         [guard, work = std::move(work)] {
-            if (guard) work(*guard);
+            if (guard)
+                work(*guard);
         },
         Qt::QueuedConnection);
 }

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <mutex>
-
-#include <QPointer>
-#include <QWidget>
 
 namespace korvale {
 
@@ -14,7 +13,7 @@ namespace korvale {
 // posts are dropped, so a worker still running at exit never touches a
 // destroyed widget.
 class UiRelay final {
-public:
+  public:
     UiRelay() = default;
     UiRelay(const UiRelay&) = delete;
     UiRelay& operator=(const UiRelay&) = delete;
@@ -25,7 +24,7 @@ public:
     void Post(std::function<void(QWidget& target)> work);
     void Detach();
 
-private:
+  private:
     std::mutex mutex_;
     QWidget* target_ = nullptr;
 };

@@ -1,8 +1,7 @@
 #include "volume_bar.h"
 
-#include <algorithm>
-
 #include <QColor>
+#include <algorithm>
 
 namespace korvale {
 

@@ -14,7 +14,8 @@ WindowLogoView::WindowLogoView(std::shared_ptr<UiRelay> relay, std::string appDi
 
 bool WindowLogoView::ShowLogoFile(const std::string& path) {
     QImage picture(QString::fromStdString(path));
-    if (picture.isNull()) return false;
+    if (picture.isNull())
+        return false;
     relay_->Post([picture](QWidget& target) {
         auto& form = static_cast<TForm1&>(target);
         form.Image1->setPixmap(QPixmap::fromImage(picture));
@@ -23,7 +24,9 @@ bool WindowLogoView::ShowLogoFile(const std::string& path) {
     return true;
 }
 
-bool WindowLogoView::ShowDefaultLogo() { return ShowLogoFile(appDir_ + "default.gif"); }
+bool WindowLogoView::ShowDefaultLogo() {
+    return ShowLogoFile(appDir_ + "default.gif");
+}
 
 void WindowLogoView::ShowStationName(const std::string& name) {
     relay_->Post([text = QString::fromStdString(name)](QWidget& target) {

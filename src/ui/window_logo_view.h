@@ -13,7 +13,7 @@ class UiRelay;
 // The logo worker's view of the window: pictures are decoded on the worker's
 // thread and only handed over, ready, to the user-interface thread.
 class WindowLogoView final : public LogoView {
-public:
+  public:
     WindowLogoView(std::shared_ptr<UiRelay> relay, std::string appDir);
 
     bool ShowLogoFile(const std::string& path) override;
@@ -21,7 +21,7 @@ public:
     void ShowStationName(const std::string& name) override;
     void ShowStatus(const std::string& text) override;
 
-private:
+  private:
     std::shared_ptr<UiRelay> relay_;
     std::string appDir_;
 };

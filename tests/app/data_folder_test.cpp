@@ -21,7 +21,8 @@ TEST(DataFolderFromBase, FollowsTheFontsRuleOnWindowsPaths) {
         {R"(E:\fonts)", R"(E:\fonts\kor\)"},
         {R"(C:\MyFontsFolder)", R"(C:\Mysystem32Folder\kor\)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(DataFolderFromBase(c.fonts, '\\'), c.dataDir) << c.fonts;
+    for (const auto& c : cases)
+        EXPECT_EQ(DataFolderFromBase(c.fonts, '\\'), c.dataDir) << c.fonts;
 }
 
 TEST(DataFolderFromBase, AppendsKorWithSlashesOnLinux) {
@@ -41,7 +42,8 @@ TEST(PlatformDataFolderBase, UsesXdgDataHomeOrTheDefault) {
     unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(platform::DataFolderBase(), "/home/li/.local/share/korvale");
 
-    if (savedXdg) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    if (savedXdg)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
 }
 
 }  // namespace

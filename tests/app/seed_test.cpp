@@ -39,7 +39,8 @@ TEST(SeedCatalogue, WritesEveryFileOfAnEmptyFolderByteForByte) {
 
 TEST(SeedCatalogue, NeverTouchesExistingFilesEvenEmptyOnes) {
     test::TempDir dir;
-    for (const char* file : kCatalogueFiles) dir.Write(file, "");
+    for (const char* file : kCatalogueFiles)
+        dir.Write(file, "");
     dir.Write("channel_list.txt", "mine");
     ASSERT_EQ(SeedCatalogue(dir.Slashed()), "");
     EXPECT_EQ(dir.Read("channel_list.txt"), "mine");
@@ -49,7 +50,8 @@ TEST(SeedCatalogue, NeverTouchesExistingFilesEvenEmptyOnes) {
 
 TEST(SeedCatalogue, WritesOnlyTheMissingFavourites) {
     test::TempDir dir;
-    for (const char* file : kCatalogueFiles) dir.Write(file, "x");
+    for (const char* file : kCatalogueFiles)
+        dir.Write(file, "x");
     std::filesystem::remove(dir.Path() / "favor_list.txt");
     ASSERT_EQ(SeedCatalogue(dir.Slashed()), "");
     EXPECT_EQ(dir.Read("favor_list.txt"), "id\r\n0\r\n");
@@ -61,7 +63,8 @@ TEST(SeedCatalogue, StopsAtAFixedTextThatCannotBeWritten) {
     // A disk that refuses the favourites: the steps after it (recommended,
     // types) must not run.
     auto refuseFavourites = [](const std::filesystem::path& file, std::string_view bytes) {
-        if (file.filename() == "favor_list.txt") return std::string("disk full");
+        if (file.filename() == "favor_list.txt")
+            return std::string("disk full");
         return WriteFileAtomically(file, bytes);
     };
     auto error = SeedCatalogue(dir.Slashed(), refuseFavourites);

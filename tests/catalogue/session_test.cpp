@@ -29,13 +29,15 @@ TEST(Session, HttpClientGoesToOneThreadAtATime) {
         threads.emplace_back([&] {
             for (int i = 0; i < 200; ++i) {
                 ASSERT_TRUE(AcquireHttp(s, [] { return false; }));
-                if (inside.fetch_add(1) != 0) ++overlaps;
+                if (inside.fetch_add(1) != 0)
+                    ++overlaps;
                 inside.fetch_sub(1);
                 ReleaseHttp(s);
             }
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(overlaps.load(), 0);
     EXPECT_EQ(s.HttpBusy.load(), 0);
 }
@@ -44,7 +46,10 @@ TEST(Session, AWaitForTheHttpClientGivesUpWhenAsked) {
     Session s;
     s.HttpBusy = 1;
     std::atomic<bool> closing{false};
-    std::thread closer([&] { closing = true; s.Changed.Notify(); });
+    std::thread closer([&] {
+        closing = true;
+        s.Changed.Notify();
+    });
     EXPECT_FALSE(AcquireHttp(s, [&] { return closing.load(); }));
     closer.join();
 }

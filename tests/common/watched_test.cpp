@@ -33,7 +33,8 @@ TEST(Watched, CompareExchangeHandsOverToOneThreadAtATime) {
     auto use = [&] {
         for (int i = 0; i < 2000; ++i) {
             std::uint8_t idle = 0;
-            while (!busy.compare_exchange(idle, 1)) idle = 0;
+            while (!busy.compare_exchange(idle, 1))
+                idle = 0;
             maxInside = std::max(maxInside, ++inside);
             --inside;
             busy = 0;
@@ -51,7 +52,8 @@ TEST(SharedText, ReadsAreWholeValuesWhileAnotherThreadWrites) {
     const std::string longValue(200, 'b');
     std::atomic<bool> stop{false};
     std::thread writer([&] {
-        for (int i = 0; i < 5000; ++i) text.Set(i % 2 ? shortValue : longValue);
+        for (int i = 0; i < 5000; ++i)
+            text.Set(i % 2 ? shortValue : longValue);
         stop = true;
     });
     while (!stop) {

@@ -9,7 +9,7 @@ namespace korvale::test {
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes away.
 class TempDir final {
-public:
+  public:
     TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -23,7 +23,7 @@ public:
     [[nodiscard]] std::string Read(const std::string& name) const;
     [[nodiscard]] bool Exists(const std::string& name) const;
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <QColor>
+
+#include <gtest/gtest.h>
 
 #include "hit_areas.h"
 #include "volume_bar.h"
@@ -15,14 +15,14 @@ TEST(TitleStrip, PointsFallInTheirAreasWithBoundsIncluded) {
         bool drags;
     };
     const Case cases[] = {
-        {280, 10, TitleArea::Menu, true},    {260, 5, TitleArea::Menu, true},
-        {299, 26, TitleArea::Menu, true},    {300, 10, TitleArea::None, true},
-        {301, 10, TitleArea::Hide, false},   {320, 10, TitleArea::Hide, false},
-        {339, 26, TitleArea::Hide, false},   {340, 5, TitleArea::Close, false},
-        {360, 26, TitleArea::Close, false},  {379, 26, TitleArea::Close, false},
-        {360, 27, TitleArea::None, false},   {360, 4, TitleArea::None, false},
-        {380, 10, TitleArea::None, true},    {389, 26, TitleArea::None, true},
-        {100, 15, TitleArea::None, true},    {0, 5, TitleArea::None, true},
+        {280, 10, TitleArea::Menu, true},   {260, 5, TitleArea::Menu, true},
+        {299, 26, TitleArea::Menu, true},   {300, 10, TitleArea::None, true},
+        {301, 10, TitleArea::Hide, false},  {320, 10, TitleArea::Hide, false},
+        {339, 26, TitleArea::Hide, false},  {340, 5, TitleArea::Close, false},
+        {360, 26, TitleArea::Close, false}, {379, 26, TitleArea::Close, false},
+        {360, 27, TitleArea::None, false},  {360, 4, TitleArea::None, false},
+        {380, 10, TitleArea::None, true},   {389, 26, TitleArea::None, true},
+        {100, 15, TitleArea::None, true},   {0, 5, TitleArea::None, true},
         {100, 28, TitleArea::None, false},
     };
     for (const auto& c : cases) {

@@ -16,7 +16,8 @@ void AnswerStops(Session& s, std::atomic<bool>& quit) {
     while (!quit) {
         s.Changed.WaitFor(20ms, [&] { return quit.load(); });
         for (State* run : {&s.PlayWorkerRun, &s.LogoWorkerRun, &s.SyncWorkerRun})
-            if (run->load() == 0) *run = 2;
+            if (run->load() == 0)
+                *run = 2;
     }
 }
 

@@ -1,20 +1,19 @@
 #include "main_window.h"
 
-#include <filesystem>
-#include <thread>
-
-#include <gtest/gtest.h>
-
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
 
 #include "catalogue_tables.h"
 #include "media_player.h"
@@ -30,7 +29,7 @@ using namespace std::chrono_literals;
 
 // Records what the window asks of its player.
 class RecordingPlayer final : public MediaPlayer {
-public:
+  public:
     void SetURL(const std::string& url) override { url_ = url, log += "url;"; }
     std::string URL() const override { return url_; }
     void Play() override { log += "play;"; }
@@ -42,7 +41,7 @@ public:
     bool Mute() const override { return mute_; }
     std::string log;
 
-private:
+  private:
     std::string url_;
     int volume_ = 100;
     bool mute_ = false;
@@ -50,22 +49,23 @@ private:
 
 // A worker loop that keeps the run-flag handshake.
 class LoopingWorker final : public Worker {
-public:
+  public:
     LoopingWorker(Session& s, State& run) : s_(s), run_(run) {}
 
-protected:
+  protected:
     void Execute() override {
-        while (run_.load() == 1) s_.Changed.WaitFor(30s, [&] { return run_.load() != 1; });
+        while (run_.load() == 1)
+            s_.Changed.WaitFor(30s, [&] { return run_.load() != 1; });
         run_ = 2;
     }
 
-private:
+  private:
     Session& s_;
     State& run_;
 };
 
 class MainWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(SeedCatalogue(data.Slashed()), "");
         session.DataDir = data.Slashed();
@@ -101,7 +101,8 @@ protected:
         const auto text = data.Read("recommend_list.txt");
         const auto line = text.substr(text.find('\n') + 1);
         std::size_t at = 0;
-        for (int i = 0; i < 5; ++i) at = line.find('|', at) + 1;
+        for (int i = 0; i < 5; ++i)
+            at = line.find('|', at) + 1;
         return line.substr(at, line.find('|', at) - at);
     }
 
@@ -241,7 +242,7 @@ TEST_F(MainWindow, DragsOnlyFromTheStripWithExactlyTheLeftButton) {
         bool moves;
     };
     const Case cases[] = {
-        {{100, 15}, Qt::NoModifier, true},   {{300, 10}, Qt::NoModifier, true},
+        {{100, 15}, Qt::NoModifier, true},     {{300, 10}, Qt::NoModifier, true},
         {{100, 15}, Qt::ShiftModifier, false}, {{350, 10}, Qt::NoModifier, false},
         {{100, 28}, Qt::NoModifier, false},
     };
