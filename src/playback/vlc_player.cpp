@@ -1,0 +1,374 @@
+#include "vlc_player.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include <vlc/vlc.h>
+
+#include "audio_output_choice.h"
+#include "player_state_tracker.h"
+#include "shared_text.h"
+#include "stream_address.h"
+
+namespace korvale {
+namespace {
+
+struct InstanceRelease {
+    void operator()(libvlc_instance_t* instance) const { libvlc_release(instance); }
+};
+struct PlayerRelease {
+    void operator()(libvlc_media_player_t* player) const { libvlc_media_player_release(player); }
+};
+struct MediaRelease {
+    void operator()(libvlc_media_t* media) const { libvlc_media_release(media); }
+};
+struct MediaListRelease {
+    void operator()(libvlc_media_list_t* list) const { libvlc_media_list_release(list); }
+};
+struct VlcFree {
+    void operator()(char* text) const { libvlc_free(text); }
+};
+using InstanceOwner = std::unique_ptr<libvlc_instance_t, InstanceRelease>;
+using PlayerOwner = std::unique_ptr<libvlc_media_player_t, PlayerRelease>;
+using MediaOwner = std::unique_ptr<libvlc_media_t, MediaRelease>;
+using MediaListOwner = std::unique_ptr<libvlc_media_list_t, MediaListRelease>;
+using VlcText = std::unique_ptr<char, VlcFree>;
+
+constexpr libvlc_event_type_t kPlayerEvents[] = {
+    libvlc_MediaPlayerOpening,         libvlc_MediaPlayerBuffering, libvlc_MediaPlayerPlaying,
+    libvlc_MediaPlayerPaused,          libvlc_MediaPlayerStopped,   libvlc_MediaPlayerEndReached,
+    libvlc_MediaPlayerEncounteredError};
+
+// A playlist may name another playlist; this many levels are followed, so a
+// playlist that names itself cannot keep the player busy for ever.
+constexpr int kMaxPlaylistDepth = 4;
+
+// How long and how often the volume is offered again while the audio output of
+// a starting stream does not exist yet.
+constexpr auto kAudioRetryPause = std::chrono::milliseconds(100);
+constexpr int kAudioRetries = 50;
+
+class VlcPlayer final : public MediaPlayer {
+  public:
+    VlcPlayer(InstanceOwner instance, PlayerOwner player);
+    ~VlcPlayer() override;
+
+    void SetURL(const std::string& url) override;
+    [[nodiscard]] std::string URL() const override { return url_.Get(); }
+    void Play() override;
+    void Stop() override;
+    [[nodiscard]] int PlayState() const override { return state_.Code(); }
+    void SetVolume(int volume) override;
+    [[nodiscard]] int Volume() const override { return volume_.load(); }
+    void SetMute(bool mute) override;
+    [[nodiscard]] bool Mute() const override { return mute_.load(); }
+
+  private:
+    // libVLC's callbacks run on its own threads, some while it holds its locks:
+    // they only record and hand the rest to the follow-up thread.
+    static void OnEvent(const libvlc_event_t* event, void* self);
+    void Request(FollowUp followUp);
+    void RunFollowUps();
+    void CancelSubItem();
+
+    // The rest run with commandMutex_ held.
+    void LoadMedia(MediaOwner media);
+    void OpenSubItem();
+    [[nodiscard]] bool PushAudioSettings();
+
+    PlayerStateTracker state_;
+    SharedText url_;
+    std::atomic<int> volume_{100};
+    std::atomic<bool> mute_{false};
+
+    // One libVLC command at a time, in the order the callers' calls arrive.
+    // Taken before followMutex_ where both are needed.
+    std::mutex commandMutex_;
+    MediaOwner media_;       // the media given to the player
+    int playlistDepth_ = 0;  // how many playlist entries led to media_
+
+    std::mutex followMutex_;
+    std::condition_variable followWake_;
+    bool audioPending_ = false;
+    bool subItemPending_ = false;
+    bool stopping_ = false;
+
+    InstanceOwner instance_;
+    PlayerOwner player_;
+    std::thread followUps_;
+};
+
+VlcPlayer::VlcPlayer(InstanceOwner instance, PlayerOwner player)
+    : instance_(std::move(instance)), player_(std::move(player)) {
+    libvlc_event_manager_t* events = libvlc_media_player_event_manager(player_.get());
+    for (libvlc_event_type_t type : kPlayerEvents) {
+        libvlc_event_attach(events, type, &VlcPlayer::OnEvent, this);
+    }
+    followUps_ = std::thread([this] { RunFollowUps(); });
+}
+
+VlcPlayer::~VlcPlayer() {
+    {
+        std::lock_guard lock(followMutex_);
+        stopping_ = true;
+    }
+    followWake_.notify_one();
+    followUps_.join();
+    {
+        std::lock_guard lock(commandMutex_);
+        libvlc_media_player_stop(player_.get());
+        LoadMedia(nullptr);
+    }
+    // Detaching waits for a callback still running, so none can outlive us.
+    libvlc_event_manager_t* events = libvlc_media_player_event_manager(player_.get());
+    for (libvlc_event_type_t type : kPlayerEvents) {
+        libvlc_event_detach(events, type, &VlcPlayer::OnEvent, this);
+    }
+    player_.reset();  // the player holds the instance: it goes first
+    instance_.reset();
+}
+
+void VlcPlayer::SetURL(const std::string& url) {
+    std::lock_guard lock(commandMutex_);
+    url_.Set(url);
+    MediaOwner media;
+    if (IsStreamAddress(url))
+        media.reset(libvlc_media_new_location(instance_.get(), url.c_str()));
+    LoadMedia(std::move(media));
+    playlistDepth_ = 0;
+    CancelSubItem();
+    state_.Set(wmppsReady);
+}
+
+void VlcPlayer::Play() {
+    std::lock_guard lock(commandMutex_);
+    if (!media_)
+        return;
+    switch (state_.Code()) {
+        case wmppsTransitioning:
+        case wmppsBuffering:
+        case wmppsPlaying:
+            return;
+        case wmppsPaused:
+            libvlc_media_player_set_pause(player_.get(), 0);
+            return;
+        case wmppsStopped:
+            break;
+        default:
+            // An ended or failed run keeps its input until it is stopped, and
+            // libVLC would only "resume" that: clear it so the play starts afresh.
+            libvlc_media_player_stop(player_.get());
+            CancelSubItem();
+            break;
+    }
+    state_.Set(wmppsTransitioning);
+    if (libvlc_media_player_play(player_.get()) != 0)
+        state_.Set(wmppsReady);
+}
+
+void VlcPlayer::Stop() {
+    std::lock_guard lock(commandMutex_);
+    libvlc_media_player_stop(player_.get());  // returns once the input thread has ended
+    CancelSubItem();
+    state_.Set(media_ ? wmppsStopped : wmppsReady);
+}
+
+void VlcPlayer::SetVolume(int volume) {
+    volume_ = std::clamp(volume, 0, 100);
+    Request(FollowUp::PushAudioSettings);
+}
+
+void VlcPlayer::SetMute(bool mute) {
+    mute_ = mute;
+    Request(FollowUp::PushAudioSettings);
+}
+
+void VlcPlayer::OnEvent(const libvlc_event_t* event, void* self) {
+    auto* player = static_cast<VlcPlayer*>(self);
+    EngineEvent engineEvent;
+    float cache = 0.f;
+    switch (event->type) {
+        case libvlc_MediaPlayerOpening:
+            engineEvent = EngineEvent::Opening;
+            break;
+        case libvlc_MediaPlayerBuffering:
+            engineEvent = EngineEvent::Buffering;
+            cache = event->u.media_player_buffering.new_cache;
+            break;
+        case libvlc_MediaPlayerPlaying:
+            engineEvent = EngineEvent::Playing;
+            break;
+        case libvlc_MediaPlayerPaused:
+            engineEvent = EngineEvent::Paused;
+            break;
+        case libvlc_MediaPlayerStopped:
+            engineEvent = EngineEvent::Stopped;
+            break;
+        case libvlc_MediaPlayerEndReached:
+            engineEvent = EngineEvent::EndReached;
+            break;
+        case libvlc_MediaPlayerEncounteredError:
+            engineEvent = EngineEvent::Error;
+            break;
+        case libvlc_MediaSubItemAdded:
+            engineEvent = EngineEvent::SubItemAdded;
+            break;
+        default:
+            return;
+    }
+    player->Request(player->state_.OnEvent(engineEvent, cache));
+}
+
+void VlcPlayer::Request(FollowUp followUp) {
+    if (followUp == FollowUp::None)
+        return;
+    {
+        std::lock_guard lock(followMutex_);
+        if (followUp == FollowUp::PushAudioSettings)
+            audioPending_ = true;
+        if (followUp == FollowUp::OpenSubItem)
+            subItemPending_ = true;
+    }
+    followWake_.notify_one();
+}
+
+void VlcPlayer::CancelSubItem() {
+    std::lock_guard lock(followMutex_);
+    subItemPending_ = false;
+}
+
+void VlcPlayer::RunFollowUps() {
+    int audioRetries = 0;  // left for the settings of the current start of sound
+    for (;;) {
+        {
+            std::unique_lock lock(followMutex_);
+            auto due = [&] { return stopping_ || audioPending_ || subItemPending_; };
+            if (audioRetries > 0) {
+                followWake_.wait_for(lock, kAudioRetryPause, due);
+            } else {
+                followWake_.wait(lock, due);
+            }
+            if (stopping_)
+                return;
+        }
+        // Commands take commandMutex_ first; so does this thread, and a command
+        // that ended the run in between has withdrawn the playlist entry.
+        std::lock_guard command(commandMutex_);
+        bool audio = false;
+        bool subItem = false;
+        {
+            std::lock_guard lock(followMutex_);
+            audio = std::exchange(audioPending_, false);
+            subItem = std::exchange(subItemPending_, false);
+        }
+        if (subItem)
+            OpenSubItem();
+        if (audio)
+            audioRetries = kAudioRetries;
+        if (audioRetries > 0) {
+            // The output appears a moment after the sound starts; until then
+            // libVLC refuses the volume, so it is offered again shortly.
+            int state = state_.Code();
+            bool sounding = state == wmppsBuffering || state == wmppsPlaying;
+            audioRetries = (PushAudioSettings() || !sounding) ? 0 : audioRetries - 1;
+        }
+    }
+}
+
+void VlcPlayer::LoadMedia(MediaOwner media) {
+    if (media_) {
+        libvlc_event_detach(libvlc_media_event_manager(media_.get()), libvlc_MediaSubItemAdded,
+                            &VlcPlayer::OnEvent, this);
+    }
+    if (media) {
+        libvlc_event_attach(libvlc_media_event_manager(media.get()), libvlc_MediaSubItemAdded,
+                            &VlcPlayer::OnEvent, this);
+    }
+    // Replacing the media ends the run of the old one first.
+    libvlc_media_player_set_media(player_.get(), media.get());
+    media_ = std::move(media);
+}
+
+void VlcPlayer::OpenSubItem() {
+    MediaOwner entry;
+    if (media_ && playlistDepth_ < kMaxPlaylistDepth) {
+        MediaListOwner items(libvlc_media_subitems(media_.get()));
+        if (items) {
+            libvlc_media_list_lock(items.get());
+            int count = libvlc_media_list_count(items.get());
+            for (int i = 0; i < count && !entry; ++i) {
+                MediaOwner item(libvlc_media_list_item_at_index(items.get(), i));
+                VlcText address(item ? libvlc_media_get_mrl(item.get()) : nullptr);
+                // A playlist is data from the network like any station address.
+                if (address && IsStreamAddress(address.get()))
+                    entry = std::move(item);
+            }
+            libvlc_media_list_unlock(items.get());
+        }
+    }
+    if (!entry) {
+        libvlc_media_player_stop(player_.get());
+        state_.Set(wmppsReady);
+        return;
+    }
+    LoadMedia(std::move(entry));  // also ends the playlist's finished run
+    ++playlistDepth_;
+    state_.Set(wmppsTransitioning);
+    if (libvlc_media_player_play(player_.get()) != 0)
+        state_.Set(wmppsReady);
+}
+
+bool VlcPlayer::PushAudioSettings() {
+    // libVLC keeps volume and mute in its audio output, which a stop discards
+    // and a new run creates afresh; without one the volume is refused.
+    libvlc_audio_set_mute(player_.get(), mute_.load() ? 1 : 0);
+    return libvlc_audio_set_volume(player_.get(), volume_.load()) == 0;
+}
+
+std::vector<std::string> BaseArguments() {
+    return {
+        "--no-video", "--no-spu",        "--no-osd",
+        "--no-xlib",  "--ignore-config", "--no-stats",
+        "--quiet",    "--no-lua",        "--no-metadata-network-access",
+    };
+}
+
+}  // namespace
+
+VlcPlayerStart CreateVlcPlayer(const VlcPlayerOptions& options) {
+    VlcPlayerStart start;
+    start.audioOutput = options.audioOutput.empty() ? ChooseAudioOutput(ProbeAudioEnvironment())
+                                                    : options.audioOutput;
+    std::vector<std::string> arguments = BaseArguments();
+    if (!start.audioOutput.empty())
+        arguments.push_back("--aout=" + start.audioOutput);
+    arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+
+    InstanceOwner instance(libvlc_new(static_cast<int>(argv.size()), argv.data()));
+    if (!instance) {
+        const char* why = libvlc_errmsg();
+        start.error = std::string("libVLC could not start: ") +
+                      (why && *why ? why : "check its plugins (vlc-plugin-base) and arguments");
+        return start;
+    }
+    libvlc_set_user_agent(instance.get(), "Korvale", "Korvale/1.0 LibVLC");
+    PlayerOwner player(libvlc_media_player_new(instance.get()));
+    if (!player) {
+        const char* why = libvlc_errmsg();
+        start.error = std::string("libVLC could not create a media player: ") +
+                      (why && *why ? why : "unknown reason");
+        return start;
+    }
+    start.player = std::make_unique<VlcPlayer>(std::move(instance), std::move(player));
+    return start;
+}
+
+}  // namespace korvale
