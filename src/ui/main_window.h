@@ -74,6 +74,10 @@ class TForm1 final : public QWidget {
     void CoolTrayIcon1Click();
     void Image2MouseDown();
 
+    // Play control: the play button stops while a station plays, else starts
+    // the station `PlayMode` picks (defined in main_window_play.cpp).
+    void RzShapeButton1Click();
+
     // Shows `text` in a message box placed at (dx, dy) from the window's corner.
     void ShowMessageAt(int dx, int dy, const QString& text);
     void ShowMessageCentred(const QString& text);
