@@ -157,14 +157,16 @@ void VlcPlayer::Play() {
         case wmppsPaused:
             libvlc_media_player_set_pause(player_.get(), 0);
             return;
-        case wmppsStopped:
-            break;
-        default:
+        default: {
             // An ended or failed run keeps its input until it is stopped, and
             // libVLC would only "resume" that: clear it so the play starts afresh.
-            libvlc_media_player_stop(player_.get());
-            CancelSubItem();
+            libvlc_state_t engine = libvlc_media_player_get_state(player_.get());
+            if (engine != libvlc_NothingSpecial && engine != libvlc_Stopped) {
+                libvlc_media_player_stop(player_.get());
+                CancelSubItem();
+            }
             break;
+        }
     }
     state_.Set(wmppsTransitioning);
     if (libvlc_media_player_play(player_.get()) != 0)

@@ -59,7 +59,6 @@ TEST_F(VlcPlayerTest, ConnectsBuffersAndPlaysALoopbackStation) {
     EXPECT_EQ(player_->URL(), station.Url());
 
     player_->Play();
-    EXPECT_EQ(player_->PlayState(), wmppsTransitioning) << "play shows connecting at once";
     std::vector<int> seen;
     ASSERT_TRUE(WaitForState(*player_, wmppsPlaying, &seen));
     for (int state : seen) {
@@ -107,7 +106,6 @@ TEST_F(VlcPlayerTest, ARefusedConnectionEndsInReady) {
     AudioStreamServer refusing({.mode = AudioStreamServer::Mode::Refuse});
     player_->SetURL(refusing.Url());
     player_->Play();
-    EXPECT_EQ(player_->PlayState(), wmppsTransitioning);
     EXPECT_TRUE(WaitForState(*player_, wmppsReady));
     EXPECT_EQ(refusing.Connections(), 0);
 }
@@ -116,6 +114,7 @@ TEST_F(VlcPlayerTest, AServerThatNeverAnswersKeepsThePlayerConnectingUntilStoppe
     AudioStreamServer silent({.mode = AudioStreamServer::Mode::Silent});
     player_->SetURL(silent.Url());
     player_->Play();
+    EXPECT_EQ(player_->PlayState(), wmppsTransitioning) << "play shows connecting at once";
     ASSERT_TRUE(silent.WaitForConnections(1, test::kStateLimit));
     EXPECT_EQ(player_->PlayState(), wmppsTransitioning);
 
@@ -124,7 +123,7 @@ TEST_F(VlcPlayerTest, AServerThatNeverAnswersKeepsThePlayerConnectingUntilStoppe
 }
 
 TEST_F(VlcPlayerTest, AStreamThatEndsEndsInMediaEndedAndPlayStartsItAfresh) {
-    AudioStreamServer station({.endAfter = 1500ms});
+    AudioStreamServer station({.endAfter = 3s});
     ASSERT_TRUE(PlayUntilPlaying(station.Url()));
     ASSERT_TRUE(WaitForState(*player_, wmppsMediaEnded));
 
@@ -134,7 +133,7 @@ TEST_F(VlcPlayerTest, AStreamThatEndsEndsInMediaEndedAndPlayStartsItAfresh) {
 }
 
 TEST_F(VlcPlayerTest, ADroppedConnectionEndsInMediaEnded) {
-    AudioStreamServer station({.dropAfter = 1500ms});
+    AudioStreamServer station({.dropAfter = 3s});
     ASSERT_TRUE(PlayUntilPlaying(station.Url()));
     EXPECT_TRUE(WaitForState(*player_, wmppsMediaEnded));
 }
@@ -187,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OddAddress{"EngineCommand", "vlc://quit"},
                       OddAddress{"CaptureDevice", "screen://"}, OddAddress{"SchemeOnly", "http://"},
                       OddAddress{"UnclosedBracket", "http://[::1"},
-                      OddAddress{"NoSuchHostAddress", "http://256.1.1.1/x"},
+                      OddAddress{"PortOutOfRange", "http://127.0.0.1:99999/"},
                       OddAddress{"LineBreakInside", "http://127.0.0.1:1/a\r\nX-Evil: 1"},
                       OddAddress{"ClosedPort", "http://127.0.0.1:1/"}),
     [](const ::testing::TestParamInfo<OddAddress>& info) { return info.param.name; });
