@@ -36,7 +36,8 @@ class MediaPlayer {
     virtual ~MediaPlayer() = default;
 
     // `URL` (set): makes `url` the current media and stops whatever played.
-    // PlayState() is then wmppsReady until Play().
+    // PlayState() is then wmppsReady until Play(). A playlist address (.m3u,
+    // .pls) plays the first stream it names.
     virtual void SetURL(const std::string& url) = 0;
     // The address last given to SetURL(), exactly as given.
     [[nodiscard]] virtual std::string URL() const = 0;
