@@ -1,0 +1,37 @@
+#include "status_text.h"
+
+#include "media_player.h"
+
+namespace korvale {
+
+StatusStep StatusForState(int playState, bool reconnecting) {
+    StatusStep step;
+    if (reconnecting && playState != wmppsPlaying && playState != wmppsBuffering) {
+        step.text = std::string(kStatusConnecting);
+        return step;
+    }
+    switch (playState) {
+        case wmppsReady:
+            step.resetClock = true;
+            step.text = std::string(kStatusReady);
+            break;
+        case wmppsPlaying:
+            step.text = std::string(kStatusPlaying);
+            break;
+        case wmppsBuffering:
+            step.text = std::string(kStatusBuffering);
+            break;
+        case wmppsTransitioning:
+            step.text = std::string(kStatusConnecting);
+            break;
+        default:
+            break;
+    }
+    return step;
+}
+
+std::string TraceText(int playRequestState, int playState) {
+    return "play:" + std::to_string(playRequestState) + "    wmp:" + std::to_string(playState);
+}
+
+}  // namespace korvale

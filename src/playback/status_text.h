@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvale {
+
+// The status line's texts. Each ends in three middle dots (U+00B7).
+inline constexpr std::string_view kStatusConnecting = "正在连接···";
+inline constexpr std::string_view kStatusBuffering = "正在缓冲···";
+inline constexpr std::string_view kStatusPlaying = "正在播放···";
+inline constexpr std::string_view kStatusReady = "准备就绪···";
+// Shown by a stop; the trailing blank belongs to it.
+inline constexpr std::string_view kStatusStopped = "已停止 ";
+
+// What one tick of the status timer shows for the player's state.
+struct StatusStep {
+    bool resetClock = false;          // the clock shows 0:00:00 instead of the elapsed time
+    std::optional<std::string> text;  // the new status text; none leaves the line as it is
+};
+
+// Playing, buffering, connecting and ready have their texts; ready also resets
+// the clock; other states leave the line alone. While the monitor reopens a
+// dropped stream (`reconnecting`), the line says it connects and the clock
+// runs on, whatever the player shows between the attempts.
+[[nodiscard]] StatusStep StatusForState(int playState, bool reconnecting = false);
+
+// The monitor's diagnostic trace: "play:" + request + "    wmp:" + state.
+[[nodiscard]] std::string TraceText(int playRequestState, int playState);
+
+}  // namespace korvale
