@@ -73,6 +73,7 @@ struct FakeDirectoryServer::State {
                                           {Endpoint::ChannelList, SampleStationRows()}};
     std::map<std::string, std::string> logos;
     std::string installer = "installer";
+    std::optional<std::string> installerSignature;
     std::map<Endpoint, Failure> failures;
     std::vector<RecordedRequest> requests;
     std::function<void(const RecordedRequest&)> observer;
@@ -162,6 +163,8 @@ std::optional<Endpoint> FakeDirectoryServer::State::Classify(std::string_view pa
         return Endpoint::ChannelList;
     if (installerLocation && located == *installerLocation)
         return Endpoint::Installer;
+    if (installerLocation && located == *installerLocation + ".sig")
+        return Endpoint::InstallerSignature;
     return std::nullopt;
 }
 
@@ -208,6 +211,12 @@ bool FakeDirectoryServer::State::Answer(Endpoint endpoint, std::string_view path
         }
         case Endpoint::Installer:
             body = installer;
+            type = "application/octet-stream";
+            return true;
+        case Endpoint::InstallerSignature:
+            if (!installerSignature)
+                return false;
+            body = *installerSignature;
             type = "application/octet-stream";
             return true;
     }
@@ -264,6 +273,21 @@ void FakeDirectoryServer::State::Handle(const httplib::Request& request,
                 body.size() + 100, type,
                 [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
             return;
+        case Failure::NoLength: {
+            // Chunked transfer: the client learns the size only at the end.
+            auto shared = std::make_shared<std::string>(std::move(body));
+            response.set_chunked_content_provider(
+                type, [shared](std::size_t offset, httplib::DataSink& sink) {
+                    constexpr std::size_t kChunk = 64 * 1024;
+                    if (offset >= shared->size()) {
+                        sink.done();
+                        return true;
+                    }
+                    const auto size = std::min(kChunk, shared->size() - offset);
+                    return sink.write(shared->data() + offset, size);
+                });
+            return;
+        }
         case Failure::None:
         case Failure::Hang:
             break;
@@ -359,6 +383,11 @@ std::string FakeDirectoryServer::ListLocation(Endpoint list) const {
         default:
             return {};
     }
+}
+
+void FakeDirectoryServer::SetInstallerSignature(std::optional<std::string> bytes) {
+    std::lock_guard lock(state_->mutex);
+    state_->installerSignature = std::move(bytes);
 }
 
 void FakeDirectoryServer::SetFailure(Endpoint endpoint, Failure failure) {

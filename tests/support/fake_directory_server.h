@@ -14,14 +14,15 @@ namespace korvale::test {
 
 // What the fake serves, one switch per kind of request.
 enum class Endpoint {
-    Lookup,         // /getAppServer.jsp
-    Config,         // /getConf.jsp
-    Upgrade,        // /channelServ/updateV.jsp
-    AreaList,       // "/" + area location
-    RecommendList,  // "/" + recommended location
-    ChannelList,    // "/" + station location
-    Logo,           // /logo/<id>.gif
-    Installer,      // "/" + installer location
+    Lookup,              // /getAppServer.jsp
+    Config,              // /getConf.jsp
+    Upgrade,             // /channelServ/updateV.jsp
+    AreaList,            // "/" + area location
+    RecommendList,       // "/" + recommended location
+    ChannelList,         // "/" + station location
+    Logo,                // /logo/<id>.gif
+    Installer,           // "/" + installer location
+    InstallerSignature,  // "/" + installer location + ".sig"
 };
 
 // How an endpoint misbehaves.
@@ -34,6 +35,7 @@ enum class Failure {
     CrLfRows,   // 200 with every LF of the answer turned into CR LF
     Garbage,    // 200 with an HTML error page instead of the content
     Drop,       // promises a body, then closes the connection before it
+    NoLength,   // 200 with the body in chunks, without a Content-Length
 };
 
 struct RecordedRequest {
@@ -69,6 +71,8 @@ class FakeDirectoryServer final {
     void SetList(Endpoint list, std::string rows);
     void SetLogo(const std::string& stationId, std::string bytes);
     void SetInstaller(std::string bytes);
+    // The installer's detached signature; nothing (404) by default.
+    void SetInstallerSignature(std::optional<std::string> bytes);
 
     // The configuration answer as it is served now.
     [[nodiscard]] std::string ConfigAnswer() const;

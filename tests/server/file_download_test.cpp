@@ -1,0 +1,224 @@
+// The download worker against the loopback server: progress, the temporary
+// file, cancelling, failures, and the signature check of installers.
+#include "file_download.h"
+
+#include <filesystem>
+#include <set>
+
+#include "installer_check.h"
+#include "protocol.h"
+#include "server_fixture.h"
+#include "signing_keys.h"
+
+namespace korvale {
+namespace {
+
+using std::chrono::milliseconds;
+using test::Endpoint;
+using test::Failure;
+using test::kPatience;
+
+constexpr const char* kLocation = "files/korvale-setup.exe";
+
+// Bytes that are not all alike, so that a misplaced piece shows.
+std::string InstallerBytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    std::uint32_t x = 2463534242u;
+    for (auto& b : bytes) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        b = static_cast<char>(x);
+    }
+    return bytes;
+}
+
+class FileDownload : public test::ServerFixture {
+  protected:
+    FileDownload() { server.SetInstallerLocation(kLocation); }
+
+    std::string Url() const { return AppServerUrl(server.Address(), kLocation); }
+    std::string Target() const { return dir.Slashed() + "apk.exe"; }
+
+    // Runs a download to its end and records what it reported.
+    void Download(const std::string& url, const std::string& target, DownloadCheck check = {},
+                  const std::function<void(TFileDownLoadThread&)>& whileRunning = {}) {
+        auto thread = std::make_shared<TFileDownLoadThread>(
+            url, target,
+            [this](TFileDownLoadThread&, std::uint64_t progress, std::uint64_t total) {
+                std::lock_guard lock(mutex);
+                reports.emplace_back(progress, total);
+            },
+            [this](TFileDownLoadThread&) {
+                {
+                    std::lock_guard lock(mutex);
+                    ++endings;
+                    completed = true;
+                }
+                session.Changed.Notify();
+            },
+            [this](TFileDownLoadThread&, DownloadError e) {
+                {
+                    std::lock_guard lock(mutex);
+                    ++endings;
+                    error = e;
+                }
+                session.Changed.Notify();
+            });
+        thread->SetCheck(std::move(check));
+        Started(thread);
+        if (whileRunning)
+            whileRunning(*thread);
+        ASSERT_TRUE(thread->WaitFinished(kPatience));
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(endings, 1);
+    }
+
+    // The names in the data folder: no temporary file may be left behind.
+    std::set<std::string> Files() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    std::mutex mutex;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+    int endings = 0;
+    bool completed = false;
+    std::optional<DownloadError> error;
+};
+
+TEST_F(FileDownload, ReportsGrowingCountsAgainstTheTotalAndCompletes) {
+    const auto bytes = InstallerBytes(3 * 1048576 + 17);
+    server.SetInstaller(bytes);
+    Download(Url(), Target());
+
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(dir.Read("apk.exe"), bytes);
+    EXPECT_EQ(Files(), std::set<std::string>{"apk.exe"});
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().first, bytes.size());
+    EXPECT_EQ(reports.back().second, bytes.size());
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_TRUE(reports[i].second == 0 || reports[i].second == bytes.size());
+        if (i > 0) {
+            EXPECT_GE(reports[i].first, reports[i - 1].first);
+            EXPECT_NE(reports[i], reports[i - 1]) << "an unchanged count was reported again";
+        }
+    }
+}
+
+TEST_F(FileDownload, CompletesWithTheTotalUnknownWhenNoLengthIsSent) {
+    const auto bytes = InstallerBytes(700000);
+    server.SetInstaller(bytes);
+    server.SetFailure(Endpoint::Installer, Failure::NoLength);
+    Download(Url(), Target());
+
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(dir.Read("apk.exe"), bytes);
+    ASSERT_FALSE(reports.empty());
+    for (const auto& [progress, total] : reports)
+        EXPECT_EQ(total, 0u);
+    EXPECT_EQ(reports.back().first, bytes.size());
+}
+
+TEST_F(FileDownload, FailsWithoutLeavingAFileWhenTheServerRefusesOrIsAbsent) {
+    struct Case {
+        const char* name;
+        Failure failure;
+        bool absentServer;
+    };
+    const Case cases[] = {
+        {"not found", Failure::Status404, false},
+        {"server error", Failure::Status500, false},
+        {"dropped", Failure::Drop, false},
+        {"nobody listening", Failure::None, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        endings = 0;
+        completed = false;
+        error.reset();
+        server.SetFailure(Endpoint::Installer, c.failure);
+        const auto url = c.absentServer
+                             ? AppServerUrl(test::FakeDirectoryServer::ClosedAddress(), kLocation)
+                             : Url();
+        Download(url, Target());
+        EXPECT_FALSE(completed);
+        EXPECT_EQ(error, DownloadError::Failed);
+        EXPECT_TRUE(Files().empty());
+    }
+}
+
+TEST_F(FileDownload, StopsOnTerminateEvenWhileTheServerIsSilent) {
+    server.SetFailure(Endpoint::Installer, Failure::Hang);
+    Download(Url(), Target(), {}, [this](TFileDownLoadThread& thread) {
+        ASSERT_TRUE(server.WaitForRequests("/files/", 1, kPatience));
+        thread.Terminate();
+    });
+    server.ReleaseHangs();
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(error, DownloadError::Aborted);
+    EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(FileDownload, ReportsAFileThatCannotBeWritten) {
+    Download(Url(), dir.Slashed() + "missing/apk.exe");
+    EXPECT_EQ(error, DownloadError::WriteFailed);
+}
+
+TEST_F(FileDownload, ARefusedFileNeverTakesTheTargetsPlace) {
+    dir.Write("apk.exe", "an older installer nobody checked");
+    std::string checkedFile;
+    Download(Url(), Target(),
+             [&](const std::string& url, const std::string& file, const std::function<bool()>&) {
+                 EXPECT_EQ(url, Url());
+                 checkedFile = file;
+                 return false;
+             });
+    EXPECT_EQ(error, DownloadError::Rejected);
+    EXPECT_NE(checkedFile, Target()) << "the check runs before the file takes its place";
+    EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(FileDownload, TakesAnInstallerOnlyWithItsOwnValidSignature) {
+    test::SigningKeys keys;
+    test::SigningKeys strangers;
+    const auto bytes = InstallerBytes(400000);
+    auto tampered = bytes;
+    tampered[1234] = static_cast<char>(tampered[1234] ^ 0x20);
+    struct Case {
+        const char* name;
+        std::optional<std::string> signature;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"valid", keys.Sign(bytes), true},
+        {"missing", std::nullopt, false},
+        {"signed by another key", strangers.Sign(bytes), false},
+        {"for other bytes", keys.Sign(tampered), false},
+        {"truncated", keys.Sign(bytes).substr(0, 40), false},
+        {"not a signature", std::string(5000, 'a'), false},
+    };
+    server.SetInstaller(bytes);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Target());
+        endings = 0;
+        completed = false;
+        error.reset();
+        server.SetInstallerSignature(c.signature);
+        Download(Url(), Target(), SignedInstallerCheck(keys.PublicKey()));
+        EXPECT_EQ(completed, c.taken);
+        if (c.taken) {
+            EXPECT_EQ(dir.Read("apk.exe"), bytes);
+        } else {
+            EXPECT_EQ(error, DownloadError::Rejected);
+            EXPECT_TRUE(Files().empty());
+        }
+    }
+    EXPECT_EQ(server.CountRequests(std::string("/") + kLocation + ".sig"), std::size(cases));
+}
+
+}  // namespace
+}  // namespace korvale
