@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "breadcrumb.h"
 #include "skin_picture.h"
 
 class QCheckBox;
@@ -31,6 +32,7 @@ class WindowCatalogueMessages;
 class UiRelay;
 class Worker;
 class WorkerHandle;
+struct ListIcons;
 
 // What the window needs from outside: the shared state, the player and the
 // makers of its workers. One place (the program entry, or a test) fills it.
@@ -118,6 +120,43 @@ class TForm1 final : public QWidget {
     SkinPicture background_;
     bool pressOnSurface_ = false;
     bool closeHandled_ = false;
+
+    // Navigation, list drawing, search and favourites: the category tree, the
+    // three list grids, the drill-down panel with its breadcrumb, the search box
+    // and the favourites (main_window_lists.cpp, main_window_navigation.cpp,
+    // main_window_search.cpp, main_window_favourites.cpp).
+  public:
+    void RzTreeView1Click();
+    void DBGridEh2DblClick();
+    void DBGridxDblClick();
+    void RzShapeButton8Click();
+    void RzShapeButton6Click();
+    void Edit1MouseDown();
+    void RzShapeButton5Click();
+    void N2Click();
+    void DBGridEh1KeyUp(int key, Qt::KeyboardModifiers modifiers);
+    // Starts the station on the current row of the shown list, as the play
+    // button does with `PlayMode` 0 (main_window_start_from_list.cpp).
+    void StartFromList();
+
+    // The drill-down grid in `Panel2`, built at the first drill.
+    QTableView* tempdbgrid = nullptr;
+
+  private:
+    void SetUpLists();
+    // The tree click; a keyboard move of the tree shows the list without
+    // taking the focus from the tree.
+    void ShowSelectedCategory(bool takeFocus);
+    void DrillIntoArea();
+    void DrillIntoType();
+    void BuildDrillDownGrid();
+    void SetFavouriteItemMode(bool add);
+    void RemoveSelectedFavourite();
+    void ReopenTablesFromHandler();
+
+    TableModel* tempModel_ = nullptr;
+    std::shared_ptr<ListIcons> listIcons_;
+    Breadcrumb breadcrumb_;
 
   public:
     // Components, named as the rest of the program knows them. Owned by Qt's

@@ -106,6 +106,8 @@ TForm1::~TForm1() {
         parts_.relay->Detach();
     grid1Model_->SetTable(nullptr);
     grid2Model_->SetTable(nullptr);
+    if (tempModel_)
+        tempModel_->SetTable(nullptr);
 }
 
 QString TForm1::AppFile(const char* name) const {
@@ -172,6 +174,7 @@ void TForm1::FormCreate() {
 
     grid1Model_ = new TableModel(DBGridEh1);
     grid2Model_ = new TableModel(DBGridEh2);
+    SetUpLists();
 
     // 8. A failure here ends the creation: the window shows with the error's
     // own text, and the steps after it are left out.

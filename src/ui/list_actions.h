@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "categories.h"
+
+class QAbstractItemView;
+class QPoint;
+
+namespace korvale {
+
+class TForm1;
+class CatalogueTable;
+
+// Small steps shared by the navigation, search and favourites handlers.
+
+// The category of the tree's selected node (None when no node is selected).
+[[nodiscard]] Category SelectedCategory(const TForm1& form);
+
+// Puts `filter` on `table` (filter off, set the text, filter on). A filter the
+// table refuses (a column its file lacks) is shown in the window's error box
+// with its own text and leaves the table as it was.
+[[nodiscard]] bool PutFilter(TForm1& form, CatalogueTable& table, const std::string& filter);
+
+// Opens the list menu `PopupMenu1` at `pos`, in `grid`'s viewport coordinates.
+void OpenListMenu(TForm1& form, QAbstractItemView* grid, const QPoint& pos);
+
+}  // namespace korvale

@@ -1,0 +1,57 @@
+#include "list_delegate.h"
+
+#include <QPainter>
+#include <QWidget>
+
+namespace korvale {
+
+ListDelegate::ListDelegate(ListGrid grid, std::shared_ptr<ListIcons> icons, StateSource state,
+                           QObject* parent)
+    : QStyledItemDelegate(parent),
+      grid_(grid),
+      icons_(std::move(icons)),
+      state_(std::move(state)) {}
+
+void ListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const bool focused = option.widget != nullptr && option.widget->hasFocus();
+    const RowLook look =
+        DecideRowLook(grid_, state_ ? state_() : ListPaintState{}, selected, focused);
+
+    const QRect row = option.rect;
+    // The last pixel line of the row is its separator; the band stops above it.
+    const QRect body = row.adjusted(0, 0, 0, -1);
+    painter->save();
+    painter->fillRect(body, look.fill);
+
+    if (look.icon != RowIcon::None && icons_) {
+        SkinPicture& picture = look.icon == RowIcon::Selected ? icons_->selected : icons_->normal;
+        const QPixmap& icon = picture.Get();
+        if (!icon.isNull())
+            painter->drawPixmap(QRect(body.left(), body.top(), kListIconWidth, body.height()),
+                                icon);
+    }
+
+    QFont font = option.font;
+    font.setPixelSize(13);
+    painter->setFont(font);
+    painter->setPen(look.selectedText ? option.palette.color(QPalette::HighlightedText)
+                                      : kListText);
+    const QRect textRect = body.adjusted(kListIconWidth + 2, 0, -2, 0);
+    const QString name = index.data(Qt::DisplayRole).toString();
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                      painter->fontMetrics().elidedText(name, Qt::ElideRight, textRect.width()));
+
+    painter->setPen(look.separator);
+    painter->drawLine(row.left(), row.bottom(), row.right(), row.bottom());
+    painter->restore();
+}
+
+QSize ListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(kListRowHeight);
+    return size;
+}
+
+}  // namespace korvale

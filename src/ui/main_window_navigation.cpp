@@ -1,0 +1,196 @@
+// Category navigation: the tree click, drilling into areas and types, and the
+// back step of the drill-down panel.
+#include <QAction>
+#include <QLabel>
+#include <QTableView>
+#include <QTreeWidget>
+
+#include "catalogue_tables.h"
+#include "filter.h"
+#include "list_actions.h"
+#include "main_window.h"
+#include "session.h"
+#include "table_model.h"
+
+namespace korvale {
+
+void TForm1::RzTreeView1Click() {
+    ShowSelectedCategory(true);
+}
+
+void TForm1::ShowSelectedCategory(bool takeFocus) {
+    auto& s = session();
+    Panel2->lower();
+    s.PlaylistDirty = 1;
+    SetFavouriteItemMode(true);
+    s.ListLevel = 3;
+    Panel1->raise();
+    const auto show = [&](QTableView* grid) {
+        grid->raise();
+        if (takeFocus)
+            grid->setFocus();
+    };
+    CatalogueTables& t = tables();
+    // The breadcrumb label is left as it is: it is hidden with Panel2 and
+    // rewritten at the next drill.
+    switch (SelectedCategory(*this)) {
+        case Category::AllStations:
+            t.ADOTable3.FilterOff();
+            s.ListFilter = std::string();
+            grid1Model_->SetTable(&t.ADOTable3);
+            s.FavouritesShown = 0;
+            show(DBGridEh1);
+            break;
+        case Category::Recommended:
+            grid1Model_->SetTable(&t.ADOTable0);
+            s.FavouritesShown = 0;
+            show(DBGridEh1);
+            break;
+        case Category::Favourites:
+            if (s.FavouritesChanged.load() == 1) {
+                ReopenTablesFromHandler();
+                s.PlaylistDirty = 1;
+            }
+            s.FavouritesChanged = 0;
+            grid1Model_->SetTable(&t.ADOQuery1);
+            s.FavouritesShown = 1;
+            show(DBGridEh1);
+            SetFavouriteItemMode(false);
+            break;
+        case Category::Areas:
+            s.ListLevel = 1;
+            (void)PutFilter(*this, t.ADOTable2, "parent=0");
+            grid2Model_->SetTable(&t.ADOTable2);
+            breadcrumb_.Reset(kAreasCaption);
+            s.BreadcrumbPath = breadcrumb_.Text();
+            s.FavouritesShown = 0;
+            show(DBGridEh2);
+            break;
+        case Category::Types:
+            s.ListLevel = 2;
+            grid2Model_->SetTable(&t.ADOTable1);
+            breadcrumb_.Reset(kTypesCaption);
+            s.BreadcrumbPath = breadcrumb_.Text();
+            s.FavouritesShown = 0;
+            show(DBGridEh2);
+            break;
+        case Category::None:
+            break;
+    }
+}
+
+void TForm1::DBGridEh2DblClick() {
+    if (DBGridEh2->model()->rowCount() == 0)
+        return;
+    const int level = session().ListLevel.load();
+    if (level == 1)
+        DrillIntoArea();
+    else if (level == 2)
+        DrillIntoType();
+}
+
+void TForm1::DBGridxDblClick() {
+    // An empty list has nothing to drill into or to play.
+    if (!tempdbgrid || tempdbgrid->model()->rowCount() == 0)
+        return;
+    auto& s = session();
+    const int level = s.ListLevel.load();
+    if (level == 1) {
+        DrillIntoArea();
+    } else if (level == 4 || level == 5) {
+        s.IsPlaying = 0;
+        s.PlayMode = 0;
+        StartFromList();
+    }
+}
+
+void TForm1::DrillIntoArea() {
+    auto& s = session();
+    CatalogueTable& areas = tables().ADOTable2;
+    const auto id = areas.FieldByPos(0);
+    const auto name = areas.FieldByPos(1);
+    if (!id.ok() || !name.ok())
+        return;
+    if (!PutFilter(*this, areas, EqualsFilterText("parent", *id)))
+        return;
+    breadcrumb_.Push(*name);
+    s.BreadcrumbPath = breadcrumb_.Text();
+    s.ListLevel = 4;
+    s.ParentId = *id;
+    s.PlaylistDirty = 1;
+    BuildDrillDownGrid();
+    SetFavouriteItemMode(true);
+    if (areas.Eof()) {
+        // No sub-areas: the area's own stations.
+        const std::string stations = EqualsFilterText("dyn_area", *id);
+        if (PutFilter(*this, tables().ADOTable3, stations))
+            s.ListFilter = stations;
+        tempModel_->SetTable(&tables().ADOTable3);
+    } else {
+        s.ListLevel = 1;
+        tempModel_->SetTable(&areas);
+    }
+    Label5->setText(QString::fromStdString(s.BreadcrumbPath.Get()));
+    Panel2->raise();
+    tempdbgrid->setFocus();
+}
+
+void TForm1::DrillIntoType() {
+    auto& s = session();
+    CatalogueTable& types = tables().ADOTable1;
+    const auto id = types.FieldByPos(0);
+    const auto name = types.FieldByPos(1);
+    if (!id.ok() || !name.ok())
+        return;
+    const std::string stations = EqualsFilterText("type", *id);
+    if (!PutFilter(*this, tables().ADOTable3, stations))
+        return;
+    s.ListFilter = stations;
+    breadcrumb_.Push(*name);
+    s.BreadcrumbPath = breadcrumb_.Text();
+    s.ListLevel = 5;
+    s.PlaylistDirty = 1;
+    Label5->setText(QString::fromStdString(s.BreadcrumbPath.Get()));
+    BuildDrillDownGrid();
+    SetFavouriteItemMode(true);
+    tempModel_->SetTable(&tables().ADOTable3);
+    Panel2->raise();
+    tempdbgrid->setFocus();
+}
+
+void TForm1::RzShapeButton8Click() {
+    auto& s = session();
+    const int level = s.ListLevel.load();
+    if (level == 5) {
+        RzTreeView1Click();  // back to the types
+        return;
+    }
+    if (level != 4 && level != 1) {
+        ShowMessageCentred(QString::fromUtf8("预期之外！"));
+        return;
+    }
+    CatalogueTable& areas = tables().ADOTable2;
+    if (!PutFilter(*this, areas, EqualsFilterText("id", s.ParentId.Get())))
+        return;
+    const auto parent = areas.FieldByPos(3);
+    if (parent.ok())
+        s.ParentId = *parent;
+    // A top-level area, or one no longer in the list: back to the top-level areas.
+    if (!parent.ok() || *parent == "0") {
+        RzTreeView1Click();
+        return;
+    }
+    breadcrumb_.Pop();
+    s.BreadcrumbPath = breadcrumb_.Text();
+    Label5->setText(QString::fromStdString(s.BreadcrumbPath.Get()));
+    (void)PutFilter(*this, areas, EqualsFilterText("parent", *parent));
+    BuildDrillDownGrid();
+    tempModel_->SetTable(&areas);
+    s.ListLevel = 1;
+}
+
+void TForm1::SetFavouriteItemMode(bool add) {
+    N2->setText(QString::fromUtf8(add ? kAddFavouriteCaption : kRemoveFavouriteCaption));
+}
+
+}  // namespace korvale

@@ -1,0 +1,12 @@
+// Starting a station from a list.
+#include "main_window.h"
+
+namespace korvale {
+
+// The lists set `IsPlaying` 0 and `PlayMode` 0 first, so the play button
+// starts the station on the current row of the shown list.
+void TForm1::StartFromList() {
+    RzShapeButton1Click();
+}
+
+}  // namespace korvale
