@@ -79,6 +79,10 @@ std::string WriteFileAtomically(const std::filesystem::path& target, std::string
 }
 
 bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes) {
+    // A folder opens as a stream too, and its "size" is no size at all.
+    std::error_code notAFile;
+    if (std::filesystem::is_directory(file, notAFile))
+        return false;
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return false;

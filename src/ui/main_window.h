@@ -26,6 +26,7 @@ namespace korvale {
 
 class Session;
 class MediaPlayer;
+class PlayMonitorView;
 class CatalogueTables;
 class TableModel;
 class WindowCatalogueMessages;
@@ -157,6 +158,39 @@ class TForm1 final : public QWidget {
     TableModel* tempModel_ = nullptr;
     std::shared_ptr<ListIcons> listIcons_;
     Breadcrumb breadcrumb_;
+
+    // Play control, status line and clock, volume and mute: the play, previous,
+    // next and mute buttons, `Timer1`, the volume bar (main_window_play.cpp,
+    // main_window_status.cpp, main_window_volume.cpp).
+  public:
+    void RzShapeButton3Click();
+    void RzShapeButton4Click();
+    void DBGridEh1DblClick();
+    void Timer1Timer();
+    void CheckBox1Click();
+    void volDown(int x);
+    void Image6MouseMove(int x);
+    void Image6MouseUp();
+    void Image5MouseDown(int x, int y);
+    void Image5MouseMove(int x, int y);
+    void Image5MouseUp();
+    void RzShapeButton7Click();
+    // The playback monitor's view of the window: its trace and its notices of
+    // a dropped stream being reopened reach the window through `relay`.
+    static std::shared_ptr<PlayMonitorView> MakePlayMonitorView(std::shared_ptr<UiRelay> relay);
+    // From the monitor's view, on the user-interface thread.
+    void ShowPlayReconnecting(const std::string& url, bool reconnecting);
+
+  private:
+    void ConnectPlayControls();
+    void InstallVolumeMouse();
+    // False when the start was refused.
+    [[nodiscard]] bool StartStation();
+    void StopStation();
+    void ShowPlayFace(bool playing);
+    void ShowClock(const std::string& text);
+    // The station whose dropped stream the monitor is reopening; empty when none.
+    std::string playReconnectingUrl_;
 
   public:
     // Components, named as the rest of the program knows them. Owned by Qt's

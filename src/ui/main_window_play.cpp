@@ -1,8 +1,277 @@
-// The play control: start and stop, previous and next.
+// The play control: start and stop, previous and next, the station list's
+// double-click.
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QIcon>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QPixmap>
+#include <QTableView>
+#include <QTime>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "catalogue_tables.h"
+#include "elapsed_clock.h"
+#include "last_station.h"
 #include "main_window.h"
+#include "media_player.h"
+#include "play_list.h"
+#include "play_list_walk.h"
+#include "session.h"
+#include "status_text.h"
+#include "stream_address.h"
 
 namespace korvale {
+namespace {
 
-void TForm1::RzShapeButton1Click() {}
+const char* const kChooseStation = "请指定频道";
+const char* const kEmptyFavourites = "播放列表为空！";
+const char* const kStationUnavailable = "指定频道暂时不可用，请重新选择";
+
+// A stalled player is stopped by the play control itself; it is given this
+// long before the new address.
+constexpr std::chrono::milliseconds kStalledStopPause{100};
+
+// Holds the window's repainting while a table walks its rows, so the grid
+// does not show the walk; repainting resumes on every way out.
+class RepaintHold final {
+  public:
+    explicit RepaintHold(QWidget* window) : window_(window) { window_->setUpdatesEnabled(false); }
+    ~RepaintHold() { window_->setUpdatesEnabled(true); }
+    RepaintHold(const RepaintHold&) = delete;
+    RepaintHold& operator=(const RepaintHold&) = delete;
+
+  private:
+    QWidget* window_;
+};
+
+struct Station {
+    std::string id;
+    std::string name;
+    std::string url;
+};
+
+std::string Field(const CatalogueTable& table, std::string_view column) {
+    auto value = table.FieldByName(column);
+    return value.ok() ? *value : std::string();
+}
+
+Station CurrentStation(const CatalogueTable& table) {
+    return {Field(table, "id"), Field(table, "name"), Field(table, "url")};
+}
+
+}  // namespace
+
+void TForm1::ConnectPlayControls() {
+    connect(RzShapeButton1, &QToolButton::clicked, this, [this] { RzShapeButton1Click(); });
+    connect(RzShapeButton3, &QToolButton::clicked, this, [this] { RzShapeButton3Click(); });
+    connect(RzShapeButton4, &QToolButton::clicked, this, [this] { RzShapeButton4Click(); });
+    connect(RzShapeButton7, &QToolButton::clicked, this, [this] { RzShapeButton7Click(); });
+    connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { DBGridEh1DblClick(); });
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    connect(CheckBox1, &QAbstractButton::clicked, this, [this] { CheckBox1Click(); });
+    InstallVolumeMouse();
+}
+
+void TForm1::RzShapeButton1Click() {
+    if (session().IsPlaying.load() == 1) {
+        StopStation();
+        return;
+    }
+    (void)StartStation();
+}
+
+void TForm1::RzShapeButton3Click() {
+    session().IsPlaying = 0;
+    session().PlayMode = 1;
+    RzShapeButton1Click();
+}
+
+void TForm1::RzShapeButton4Click() {
+    session().IsPlaying = 0;
+    session().PlayMode = 2;
+    RzShapeButton1Click();
+}
+
+void TForm1::DBGridEh1DblClick() {
+    // An empty list has no station to start.
+    const QAbstractItemModel* rows = DBGridEh1->model();
+    if (!rows || rows->rowCount() == 0)
+        return;
+    if (rows->rowCount() == 1 && rows->index(0, 0).data().toString().isEmpty())
+        return;
+    session().PlayMode = 0;
+    session().IsPlaying = 0;
+    RzShapeButton1Click();
+}
+
+void TForm1::StopStation() {
+    auto& s = session();
+    s.PlayRequestState = 2;
+    s.IsPlaying = 0;
+    // The next start applies its address even when it is the one that played last.
+    s.MonitoredUrl = std::string();
+    playReconnectingUrl_.clear();
+    Label2->setText(QString::fromUtf8(kStatusStopped.data(), kStatusStopped.size()));
+    ShowClock(ClockText({}));
+    Timer1->stop();
+    ShowPlayFace(false);
+}
+
+void TForm1::ShowPlayFace(bool playing) {
+    const QString face = QString::fromStdString(session().AppDir) +
+                         QString::fromLatin1(playing ? "stop.kor" : "start.kor");
+    RzShapeButton1->setIcon(QIcon(QPixmap(face)));
+    RzShapeButton1->setAccessibleName(QString::fromUtf8(playing ? "停止" : "播放"));
+}
+
+namespace {
+
+// The catalogue look-up of previous, next and resume: the station `id` in the
+// all-stations table, unfiltered; afterwards the table shows the list as it
+// was, with the same row selected. None when no row has the id.
+std::optional<Station> LookUpStation(Session& s, CatalogueTable& all, const std::string& id) {
+    const std::size_t idColumn = all.ColumnIndex("id").value_or(0);
+    const std::string selected = all.CurrentIndex() ? Field(all, "id") : std::string();
+    all.FilterOff();
+    std::optional<Station> found;
+    if (!id.empty() && all.FindFirst(idColumn, id))
+        found = CurrentStation(all);
+    if (const std::string filter = s.ListFilter.Get(); !filter.empty()) {
+        // The filter was valid when the list was shown; should the file have
+        // changed under it meanwhile, the list stays unfiltered.
+        (void)all.SetFilter(filter);
+    }
+    if (selected.empty())
+        all.First();
+    else
+        (void)all.FindFirst(idColumn, selected);
+    return found;
+}
+
+}  // namespace
+
+bool TForm1::StartStation() {
+    auto& s = session();
+    const std::int32_t mode = s.PlayMode.load();
+    std::optional<Station> station;
+    CatalogueTable* shownList = nullptr;  // mode 0: the list the play list is made of
+
+    auto refuse = [&](const char* message) {
+        if (message)
+            ShowMessageCentred(QString::fromUtf8(message));
+        // A station that plays on keeps the play button able to stop it.
+        if (s.PlayRequestState.load() == 1)
+            s.IsPlaying = 1;
+        return false;
+    };
+
+    if (mode == 0) {
+        const std::int32_t level = s.ListLevel.load();
+        if (level == 1 || level == 2)
+            return refuse(kChooseStation);
+        const QTreeWidgetItem* node = RzTreeView1->currentItem();
+        const QString category = node ? node->text(0) : QString();
+        const bool favourites = category == QString::fromUtf8("我的收藏");
+        shownList = category == QString::fromUtf8("推荐电台") ? &tables().ADOTable0
+                    : favourites                              ? &tables().ADOQuery1
+                                                              : &tables().ADOTable3;
+        if (favourites && shownList->RowCount() == 0) {
+            if (s.PlayRequestState.load() != 1)
+                Timer1->stop();
+            ShowMessageAt(kMessageDx, kMessageDy, QString::fromUtf8(kEmptyFavourites));
+            return refuse(nullptr);
+        }
+        // An empty list has no current row: nothing to start, as with the double-click.
+        if (!shownList->CurrentIndex())
+            return refuse(nullptr);
+        station = CurrentStation(*shownList);
+    } else if (mode == 1 || mode == 2) {
+        RepaintHold hold(this);
+        const auto lines = ReadPlayList(std::filesystem::path(s.DataDir) / "tmpId.txt");
+        const auto answer =
+            lines.ok() ? WalkPlayList(*lines, s.CurrentStationId.Get(),
+                                      mode == 1 ? PlayListStep::Previous : PlayListStep::Next)
+                       : std::nullopt;
+        if (!answer)
+            return refuse(kStationUnavailable);
+        // The walk moves on even when this station is missing from the
+        // catalogue, so that the next press goes past it.
+        s.CurrentStationId = *answer;
+        station = LookUpStation(s, tables().ADOTable3, *answer);
+        if (!station)
+            return refuse(kStationUnavailable);
+    } else if (mode == 3) {
+        RepaintHold hold(this);
+        station = LookUpStation(s, tables().ADOTable3, s.CurrentStationId.Get());
+        if (!station)
+            return refuse(kStationUnavailable);
+    } else {
+        return refuse(nullptr);
+    }
+
+    // Addresses come from downloaded lists: only stream addresses reach the player.
+    if (!IsStreamAddress(station->url))
+        return refuse(kStationUnavailable);
+
+    MediaPlayer* wmp01 = player();
+    const bool stalled = s.PlayStartedFlag.load() == 1;
+    if (stalled && wmp01) {
+        wmp01->Stop();
+        std::this_thread::sleep_for(kStalledStopPause);
+    }
+
+    s.CurrentUrl = station->url;
+    Label4->setText(QString::fromStdString(station->name));
+    s.CurrentStationId = station->id;
+    if (mode == 0 && s.PlaylistDirty.load() == 1) {
+        RepaintHold hold(this);
+        const auto ring = BuildPlayListRing(*shownList, *shownList->CurrentIndex());
+        const Status written = WritePlayList(std::filesystem::path(s.DataDir) / "tmpId.txt", ring);
+        if (written.ok())
+            s.PlaylistDirty = 0;
+        else
+            ShowMessageCentred(QString::fromStdString(written.message()));
+    }
+    if (mode == 3)
+        s.MonitoredUrl = std::string();
+
+    // The common tail.
+    s.IsPlaying = 1;
+    if (!Timer1->isActive())
+        Timer1->start();
+    s.PlayStartTime = TimeOfDayFraction(QTime::currentTime().msecsSinceStartOfDay());
+    ShowClock(ClockText({}));
+    Label2->setText(QString::fromUtf8(kStatusConnecting.data(), kStatusConnecting.size()));
+    Label2->resize(100, Label2->height());
+    playReconnectingUrl_.clear();
+    ShowPlayFace(true);
+    s.PlayRequestState = 1;
+    s.PlayMode = 3;
+    s.LogoStationId = station->id;
+    const Status remembered = WriteLastStation(std::filesystem::path(s.DataDir) / "last.kor",
+                                               {station->id, Label4->text().toStdString()});
+    if (!remembered.ok())
+        ShowMessageCentred(QString::fromStdString(remembered.message()));
+
+    if (stalled && wmp01) {
+        // The monitor leaves a stalled player to us: open the station directly
+        // and tell the monitor it is applied, so it does not open it again.
+        wmp01->SetURL(station->url);
+        wmp01->Play();
+        if (wmp01->Mute())
+            wmp01->SetMute(false);
+        s.MonitoredUrl = station->url;
+        s.PlayStartedFlag = 0;
+    }
+    return true;
+}
 
 }  // namespace korvale

@@ -1,0 +1,107 @@
+// The status line and the elapsed clock (`Timer1`), and the playback
+// monitor's view of the window.
+#include <QCheckBox>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QString>
+#include <QTime>
+#include <memory>
+#include <string>
+
+#include "elapsed_clock.h"
+#include "main_window.h"
+#include "media_player.h"
+#include "playback_monitor.h"
+#include "session.h"
+#include "status_text.h"
+#include "ui_relay.h"
+
+namespace korvale {
+namespace {
+
+// The monitor's calls come from its own thread; each becomes a queued call
+// on the user-interface thread.
+class WindowPlayMonitorView final : public PlayMonitorView {
+  public:
+    explicit WindowPlayMonitorView(std::shared_ptr<UiRelay> relay) : relay_(std::move(relay)) {}
+
+    void ShowTrace(const std::string& text) override {
+        // The trace changes only with the request or the player's state; an
+        // unchanged one is not sent again, so an idle monitor does not wake
+        // the window ten times a second.
+        if (text == lastTrace_)
+            return;
+        lastTrace_ = text;
+        relay_->Post([trace = QString::fromStdString(text)](QWidget& target) {
+            auto& form = static_cast<TForm1&>(target);
+            if (form.CheckBox1->isChecked())
+                form.Label6->setText(trace);
+        });
+    }
+
+    void ShowReconnecting(const std::string& url, bool reconnecting) override {
+        relay_->Post([url, reconnecting](QWidget& target) {
+            static_cast<TForm1&>(target).ShowPlayReconnecting(url, reconnecting);
+        });
+    }
+
+  private:
+    std::shared_ptr<UiRelay> relay_;
+    std::string lastTrace_;  // the monitor's thread only
+};
+
+QString Text(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+}  // namespace
+
+std::shared_ptr<PlayMonitorView> TForm1::MakePlayMonitorView(std::shared_ptr<UiRelay> relay) {
+    return std::make_shared<WindowPlayMonitorView>(std::move(relay));
+}
+
+void TForm1::Timer1Timer() {
+    auto& s = session();
+    const int playState = player() ? player()->PlayState() : static_cast<int>(wmppsReady);
+    const bool reconnecting =
+        !playReconnectingUrl_.empty() && playReconnectingUrl_ == s.CurrentUrl.Get();
+    const StatusStep step = StatusForState(playState, reconnecting);
+    ClockReading elapsed;
+    if (!step.resetClock) {
+        const double now = TimeOfDayFraction(QTime::currentTime().msecsSinceStartOfDay());
+        elapsed = ElapsedBetween(s.PlayStartTime.load(), now);
+    }
+    ShowClock(ClockText(elapsed));
+    if (step.text)
+        Label2->setText(Text(*step.text));
+    Label2->resize(100, Label2->height());
+}
+
+void TForm1::ShowClock(const std::string& text) {
+    const QString shown = QString::fromStdString(text);
+    VrClock1->display(shown);
+    // The digits are painted; screen readers read the name.
+    VrClock1->setAccessibleName(shown);
+}
+
+void TForm1::ShowPlayReconnecting(const std::string& url, bool reconnecting) {
+    auto& s = session();
+    if (!reconnecting) {
+        if (url == playReconnectingUrl_)
+            playReconnectingUrl_.clear();
+        return;
+    }
+    // A notice about a station the listener has since left or stopped is stale.
+    if (s.IsPlaying.load() != 1 || url != s.CurrentUrl.Get())
+        return;
+    playReconnectingUrl_ = url;
+    Label2->setText(Text(kStatusConnecting));
+}
+
+void TForm1::CheckBox1Click() {
+    const QString checking = QString::fromUtf8("正在检测");
+    for (QLabel* label : {Label6, Label7, Label8, Label9})
+        label->setText(checking);
+}
+
+}  // namespace korvale

@@ -1,0 +1,131 @@
+// Volume and mute: the painted volume bar `Image6`, its frame `Image5` and the
+// mute button `RzShapeButton7`.
+#include <QEvent>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QToolButton>
+#include <algorithm>
+
+#include "main_window.h"
+#include "media_player.h"
+#include "session.h"
+#include "volume_bar.h"
+
+namespace korvale {
+namespace {
+
+// The frame lies 3 pixels left of the bar (and 2 above it; the bar uses x
+// only); frame columns 3 to 103 stand for bar positions 0 to 100.
+constexpr int kFrameDx = 3;
+bool OverBarColumns(int frameX) {
+    return frameX > 2 && frameX < 104;
+}
+
+// Hands the bar's and the frame's presses, moves and releases to the window's
+// handlers with the pointer's position within that label.
+class VolumeMouse final : public QObject {
+  public:
+    explicit VolumeMouse(TForm1& form) : QObject(&form), form_(form) {
+        form_.Image6->installEventFilter(this);
+        form_.Image5->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+            type != QEvent::MouseButtonRelease)
+            return false;
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (watched == form_.Image6) {
+            if (type == QEvent::MouseButtonPress)
+                form_.volDown(at.x());
+            else if (type == QEvent::MouseMove)
+                form_.Image6MouseMove(at.x());
+            else
+                form_.Image6MouseUp();
+            return true;
+        }
+        if (watched == form_.Image5) {
+            if (type == QEvent::MouseButtonPress)
+                form_.Image5MouseDown(at.x(), at.y());
+            else if (type == QEvent::MouseMove)
+                form_.Image5MouseMove(at.x(), at.y());
+            else
+                form_.Image5MouseUp();
+            return true;
+        }
+        return false;
+    }
+
+  private:
+    TForm1& form_;
+};
+
+}  // namespace
+
+void TForm1::InstallVolumeMouse() {
+    new VolumeMouse(*this);  // a child of the window
+}
+
+void TForm1::volDown(int x) {
+    auto& s = session();
+    if (s.Muted.load() == 1 || !player())
+        return;
+    // A drag may carry the pointer beyond the bar; the volume stays on its scale.
+    const int volume = std::clamp(x, 0, kVolumeBarWidth);
+    player()->SetVolume(volume);
+    DrawVolumeBar(volume);
+    s.VolumeDragging = 1;
+}
+
+void TForm1::Image6MouseMove(int x) {
+    if (session().Muted.load() != 1 && session().VolumeDragging.load() == 1)
+        volDown(x);
+}
+
+void TForm1::Image6MouseUp() {
+    if (session().Muted.load() != 1)
+        session().VolumeDragging = 0;
+}
+
+void TForm1::Image5MouseDown(int x, int /*y*/) {
+    if (OverBarColumns(x))
+        volDown(x - kFrameDx);
+}
+
+void TForm1::Image5MouseMove(int x, int /*y*/) {
+    if (OverBarColumns(x))
+        Image6MouseMove(x - kFrameDx);
+}
+
+void TForm1::Image5MouseUp() {
+    Image6MouseUp();
+}
+
+void TForm1::RzShapeButton7Click() {
+    auto& s = session();
+    MediaPlayer* wmp01 = player();
+    if (!wmp01)
+        return;
+    // Decided by the player's volume, not by `Muted`: a bar dragged to 0
+    // counts as muted, and the next press restores the saved volume.
+    const int volume = wmp01->Volume();
+    const bool mute = volume != 0;
+    if (mute) {
+        s.Muted = 1;
+        s.SavedVolume = volume;
+        wmp01->SetVolume(0);
+    } else {
+        s.Muted = 0;
+        wmp01->SetVolume(s.SavedVolume.load());
+    }
+    const QString face =
+        QString::fromStdString(s.AppDir) + QString::fromLatin1(mute ? "vol2.kor" : "vol1.kor");
+    RzShapeButton7->setIcon(QIcon(QPixmap(face)));
+    RzShapeButton7->setAccessibleName(QString::fromUtf8(mute ? "取消静音" : "静音"));
+    DrawVolumeBar(wmp01->Volume());
+}
+
+}  // namespace korvale

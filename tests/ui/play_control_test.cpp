@@ -1,0 +1,387 @@
+// The play control on the real window with a recording player: starts and
+// stops, the play list ring, previous and next, the refusals, the status line
+// and the clock, volume and mute.
+#include <QLCDNumber>
+#include <QLabel>
+#include <QTableView>
+#include <QTest>
+#include <QTime>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "catalogue_tables.h"
+#include "elapsed_clock.h"
+#include "play_window_fixture.h"
+
+namespace korvale {
+namespace {
+
+using test::StationRow;
+
+const std::string kUnavailable = "指定频道暂时不可用，请重新选择";
+
+class PlayControl : public test::PlayWindowTest {
+  protected:
+    void SetUp() override {
+        test::PlayWindowTest::SetUp();
+        WriteLists(
+            {
+                {"100001", "中国之声", "http://127.0.0.1:9/one", "1"},
+                {"100002", "经济之声", "mms://127.0.0.1/two", "5"},
+                {"100003", "音乐之声", "rtsp://127.0.0.1/three", "1"},
+                {"100004", "交通广播", "https://127.0.0.1/four", "2"},
+                {"100005", "文艺广播", "http://127.0.0.1:9/five", "1"},
+                {"100006", "本地文件", "file:///etc/passwd", "1"},
+            },
+            {
+                {"100001", "中国之声", "http://127.0.0.1:9/one", "1"},
+                {"100002", "经济之声", "mms://127.0.0.1/two", "5"},
+                {"100003", "音乐之声", "rtsp://127.0.0.1/three", "1"},
+            },
+            {"100004", "100002"});
+        form = Create(&player);
+        player.log.clear();
+    }
+
+    void ChooseCategory(int child, std::int32_t level = 3) {
+        form->RzTreeView1->setCurrentItem(form->RzTreeView1->topLevelItem(0)->child(child));
+        session.ListLevel = level;
+        session.PlaylistDirty = 1;
+    }
+    void ChooseAllStations() {
+        form->RzTreeView1->setCurrentItem(form->RzTreeView1->topLevelItem(0));
+        session.ListLevel = 3;
+        session.PlaylistDirty = 1;
+    }
+    void DoubleClickRecommended(int row) {
+        form->DBGridEh1->setCurrentIndex(form->DBGridEh1->model()->index(row, 0));
+        form->DBGridEh1DblClick();
+    }
+    std::string Status() const { return form->Label2->text().toStdString(); }
+    std::string Name() const { return form->Label4->text().toStdString(); }
+    std::string Clock() const { return form->VrClock1->accessibleName().toStdString(); }
+    // The clock a minute and five seconds after the start, give or take the test's own time.
+    bool ShowsAMinuteAndFive() const {
+        const std::string shown = Clock();
+        return shown == "00:01:05" || shown == "00:01:06" || shown == "00:01:07";
+    }
+    bool Face(const char* file) const {
+        return test::ShowsFace(form->RzShapeButton1, session.AppDir, file);
+    }
+
+    test::RecordingPlayer player;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(PlayControl, StartsTheChosenRowAndHandsItsAddressToTheMonitor) {
+    EXPECT_TRUE(Face("start.kor"));
+    DoubleClickRecommended(1);
+
+    EXPECT_EQ(session.IsPlaying.load(), 1);
+    EXPECT_EQ(session.PlayMode.load(), 3);
+    EXPECT_EQ(session.PlayRequestState.load(), 1);
+    EXPECT_EQ(session.CurrentUrl.Get(), "mms://127.0.0.1/two");
+    EXPECT_EQ(session.CurrentStationId.Get(), "100002");
+    EXPECT_EQ(session.LogoStationId.Get(), "100002");
+    EXPECT_EQ(Name(), "经济之声");
+    EXPECT_EQ(Status(), "正在连接···");
+    EXPECT_EQ(form->Label2->width(), 100);
+    EXPECT_EQ(Clock(), "00:00:00");
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_TRUE(Face("stop.kor"));
+    EXPECT_EQ(data.Read("tmpId.txt"), "100002\r\n100003\r\n100001\r\n100002\r\n");
+    EXPECT_EQ(session.PlaylistDirty.load(), 0);
+    EXPECT_EQ(LastStationFile(), "100002\r\n经济之声\r\n");
+    // The monitor switches the player; the play control leaves it alone.
+    EXPECT_EQ(player.log, "");
+    EXPECT_TRUE(form->updatesEnabled());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PlayControl, StopsThenResumesTheSameStationWithThePlayButton) {
+    DoubleClickRecommended(0);
+    session.MonitoredUrl = session.CurrentUrl.Get();  // as the monitor leaves it
+
+    QTest::mouseClick(form->RzShapeButton1, Qt::LeftButton);
+    EXPECT_EQ(session.PlayRequestState.load(), 2);
+    EXPECT_EQ(session.IsPlaying.load(), 0);
+    EXPECT_EQ(session.MonitoredUrl.Get(), "");
+    EXPECT_EQ(Status(), "已停止 ");
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_TRUE(Face("start.kor"));
+
+    session.PlayRequestState = 0;  // the monitor carried out the stop
+    session.MonitoredUrl = std::string("http://127.0.0.1:9/one");
+    QTest::mouseClick(form->RzShapeButton1, Qt::LeftButton);
+    EXPECT_EQ(session.IsPlaying.load(), 1);
+    EXPECT_EQ(session.CurrentStationId.Get(), "100001");
+    EXPECT_EQ(session.CurrentUrl.Get(), "http://127.0.0.1:9/one");
+    // A resume clears the applied address so the monitor opens the stream again.
+    EXPECT_EQ(session.MonitoredUrl.Get(), "");
+    EXPECT_EQ(session.PlayRequestState.load(), 1);
+    EXPECT_TRUE(Face("stop.kor"));
+}
+
+TEST_F(PlayControl, NextAndPreviousWalkThePlayListAndWrapBothWays) {
+    DoubleClickRecommended(2);  // ring 100003, 100001, 100002, 100003
+    const std::string ring = data.Read("tmpId.txt");
+    ASSERT_EQ(ring, "100003\r\n100001\r\n100002\r\n100003\r\n");
+
+    struct Step {
+        bool next;
+        const char* id;
+        const char* name;
+    };
+    const Step steps[] = {
+        {true, "100001", "中国之声"}, {true, "100002", "经济之声"},  {true, "100003", "音乐之声"},
+        {true, "100001", "中国之声"}, {false, "100003", "音乐之声"}, {false, "100002", "经济之声"},
+    };
+    for (const auto& step : steps) {
+        QTest::mouseClick(step.next ? form->RzShapeButton4 : form->RzShapeButton3, Qt::LeftButton);
+        EXPECT_EQ(session.CurrentStationId.Get(), step.id);
+        EXPECT_EQ(Name(), step.name);
+        EXPECT_EQ(session.PlayMode.load(), 3);
+        EXPECT_EQ(session.IsPlaying.load(), 1);
+        EXPECT_EQ(LastStationFile(), std::string(step.id) + "\r\n" + step.name + "\r\n");
+    }
+    // Previous and next never rewrite the play list.
+    EXPECT_EQ(data.Read("tmpId.txt"), ring);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(form->updatesEnabled());
+}
+
+TEST_F(PlayControl, LookUpKeepsTheShownListsFilterAndSelection) {
+    ChooseAllStations();
+    CatalogueTable& all = form->tables().ADOTable3;
+    ASSERT_TRUE(all.SetFilter("type='1'").ok());
+    session.ListFilter = std::string("type='1'");
+    ASSERT_TRUE(all.SetCurrentIndex(2));
+    ASSERT_EQ(*all.FieldByPos(0), "100005");
+
+    // Resume a station the filtered list does not show.
+    session.PlayMode = 3;
+    session.CurrentStationId = std::string("100004");
+    form->RzShapeButton1Click();
+
+    EXPECT_EQ(session.CurrentUrl.Get(), "https://127.0.0.1/four");
+    EXPECT_EQ(Name(), "交通广播");
+    EXPECT_TRUE(all.Filtered());
+    EXPECT_EQ(all.FilterText(), "type='1'");
+    EXPECT_EQ(all.RowCount(), 4u);
+    EXPECT_EQ(*all.FieldByPos(0), "100005");
+    EXPECT_TRUE(form->updatesEnabled());
+}
+
+TEST_F(PlayControl, FavouritesPlayListLeavesOutThePlaceholder) {
+    ChooseCategory(3);
+    ASSERT_EQ(form->tables().ADOQuery1.RowCount(), 2u);
+    form->tables().ADOQuery1.First();
+    form->RzShapeButton1Click();
+    EXPECT_EQ(session.CurrentStationId.Get(), "100004");
+    EXPECT_EQ(data.Read("tmpId.txt"), "100004\r\n100002\r\n100004\r\n");
+}
+
+TEST_F(PlayControl, AStartWithAnUnchangedListLeavesThePlayListAlone) {
+    data.Write("tmpId.txt", "100001\r\n100001\r\n");
+    session.PlaylistDirty = 0;
+    DoubleClickRecommended(1);
+    EXPECT_EQ(session.CurrentStationId.Get(), "100002");
+    EXPECT_EQ(data.Read("tmpId.txt"), "100001\r\n100001\r\n");
+}
+
+TEST_F(PlayControl, DrivesAStalledPlayerItselfAndTellsTheMonitor) {
+    session.PlayStartedFlag = 1;
+    player.SetMute(true);  // the start-up priming never came through
+    player.log.clear();
+    DoubleClickRecommended(0);
+    EXPECT_EQ(player.log, "stop;url;play;unmute;");
+    EXPECT_EQ(player.URL(), "http://127.0.0.1:9/one");
+    EXPECT_EQ(session.PlayStartedFlag.load(), 0);
+    EXPECT_EQ(session.MonitoredUrl.Get(), "http://127.0.0.1:9/one");
+}
+
+// Each refusal leaves the station, the files and the player as they were.
+struct Refusal {
+    const char* what;
+    std::function<void()> prepare;
+    std::optional<std::string> message;
+};
+
+TEST_F(PlayControl, RefusesStartsThatHaveNoStationToPlay) {
+    const Refusal refusals[] = {
+        {"an area list is shown",
+         [this] {
+             ChooseCategory(2, 1);
+             session.PlayMode = 0;
+         },
+         "请指定频道"},
+        {"a type list is shown",
+         [this] {
+             ChooseCategory(1, 2);
+             session.PlayMode = 0;
+         },
+         "请指定频道"},
+        {"the station list is empty",
+         [this] {
+             ChooseAllStations();
+             ASSERT_TRUE(form->tables().ADOTable3.SetFilter("type='7'").ok());
+             session.PlayMode = 0;
+         },
+         std::nullopt},
+        {"the station's address is not a stream",
+         [this] {
+             ChooseAllStations();
+             ASSERT_TRUE(form->tables().ADOTable3.SetCurrentIndex(5));
+             session.PlayMode = 0;
+         },
+         kUnavailable},
+        {"the station to resume is not in the catalogue",
+         [this] {
+             session.PlayMode = 3;
+             session.CurrentStationId = std::string("999999");
+         },
+         kUnavailable},
+        {"the play list is missing",
+         [this] {
+             session.PlayMode = 2;
+             session.CurrentStationId = std::string("100001");
+         },
+         kUnavailable},
+        {"the play list cannot be read",
+         [this] {
+             std::filesystem::create_directory(data.Path() / "tmpId.txt");
+             session.PlayMode = 1;
+             session.CurrentStationId = std::string("100001");
+         },
+         kUnavailable},
+        {"the station is not in the play list",
+         [this] {
+             data.Write("tmpId.txt", "100002\r\n100003\r\n100002\r\n");
+             session.PlayMode = 2;
+             session.CurrentStationId = std::string("100001");
+         },
+         kUnavailable},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        messages.clear();
+        form->tables().ADOTable3.FilterOff();
+        std::filesystem::remove_all(data.Path() / "tmpId.txt");
+        std::filesystem::remove(data.Path() / "last.kor");
+        refusal.prepare();
+        const std::int32_t mode = session.PlayMode.load();
+        form->RzShapeButton1Click();
+        EXPECT_EQ(messages, refusal.message ? std::vector<std::string>{*refusal.message}
+                                            : std::vector<std::string>{});
+        EXPECT_EQ(session.IsPlaying.load(), 0);
+        EXPECT_EQ(session.PlayMode.load(), mode);
+        EXPECT_EQ(session.PlayRequestState.load(), 0);
+        EXPECT_EQ(session.CurrentUrl.Get(), "");
+        EXPECT_EQ(Name(), "");
+        EXPECT_FALSE(data.Exists("last.kor"));
+        EXPECT_TRUE(Face("start.kor"));
+        EXPECT_TRUE(form->updatesEnabled());
+        EXPECT_EQ(player.log, "");
+    }
+}
+
+TEST_F(PlayControl, AnEmptyFavouritesListIsRefusedWithItsMessageAtItsPlace) {
+    WriteLists({{"100001", "中国之声", "http://127.0.0.1:9/one"}},
+               {{"100001", "中国之声", "http://127.0.0.1:9/one"}});
+    ASSERT_TRUE(form->tables().ReopenTables().ok());
+    ChooseCategory(3);
+    session.PlayMode = 0;
+    form->RzShapeButton1Click();
+    ASSERT_EQ(messages, std::vector<std::string>{"播放列表为空！"});
+    EXPECT_EQ(offsets[0], QPoint(100, 200));
+    EXPECT_EQ(session.IsPlaying.load(), 0);
+    EXPECT_FALSE(form->Timer1->isActive());
+}
+
+TEST_F(PlayControl, ARefusedNextWhileAStationPlaysOnLeavesThePlayButtonAbleToStop) {
+    DoubleClickRecommended(0);
+    std::filesystem::remove(data.Path() / "tmpId.txt");
+    QTest::mouseClick(form->RzShapeButton4, Qt::LeftButton);
+    EXPECT_EQ(messages, std::vector<std::string>{kUnavailable});
+    EXPECT_EQ(session.IsPlaying.load(), 1);
+    EXPECT_EQ(session.PlayRequestState.load(), 1);
+    EXPECT_TRUE(Face("stop.kor"));
+    EXPECT_EQ(session.PlayMode.load(), 2);
+
+    QTest::mouseClick(form->RzShapeButton1, Qt::LeftButton);
+    EXPECT_EQ(session.PlayRequestState.load(), 2);
+    EXPECT_EQ(Status(), "已停止 ");
+}
+
+TEST_F(PlayControl, NextGoesPastAStationMissingFromTheCatalogue) {
+    DoubleClickRecommended(0);
+    data.Write("tmpId.txt", "100001\r\n777777\r\n100003\r\n100001\r\n");
+    QTest::mouseClick(form->RzShapeButton4, Qt::LeftButton);
+    EXPECT_EQ(messages, std::vector<std::string>{kUnavailable});
+    EXPECT_EQ(Name(), "中国之声");
+    QTest::mouseClick(form->RzShapeButton4, Qt::LeftButton);
+    EXPECT_EQ(session.CurrentStationId.Get(), "100003");
+    EXPECT_EQ(Name(), "音乐之声");
+}
+
+TEST_F(PlayControl, DoubleClickOnAnEmptyListDoesNothing) {
+    ASSERT_TRUE(form->tables().ADOTable0.SetFilter("type='7'").ok());
+    ASSERT_EQ(form->DBGridEh1->model()->rowCount(), 0);
+    session.PlayMode = 3;
+    form->DBGridEh1DblClick();
+    EXPECT_EQ(session.PlayMode.load(), 3);
+    EXPECT_EQ(session.IsPlaying.load(), 0);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(PlayControl, StatusTimerShowsThePlayersStateAndTheListeningTime) {
+    DoubleClickRecommended(0);
+    struct Case {
+        int state;
+        const char* status;
+    };
+    const Case cases[] = {
+        {wmppsTransitioning, "正在连接···"}, {wmppsBuffering, "正在缓冲···"},
+        {wmppsPlaying, "正在播放···"},       {wmppsMediaEnded, "正在播放···"},
+        {wmppsReady, "准备就绪···"},         {wmppsStopped, "准备就绪···"},
+    };
+    // Started a minute and five seconds ago.
+    const int now = QTime::currentTime().msecsSinceStartOfDay();
+    session.PlayStartTime = TimeOfDayFraction(now - 65'000);
+    for (const auto& c : cases) {
+        player.state = c.state;
+        form->Timer1Timer();
+        EXPECT_EQ(Status(), c.status) << c.state;
+        EXPECT_EQ(form->Label2->width(), 100);
+        if (c.state == wmppsReady)
+            EXPECT_EQ(Clock(), "00:00:00");
+        else
+            EXPECT_TRUE(ShowsAMinuteAndFive()) << Clock();
+    }
+}
+
+TEST_F(PlayControl, StatusSaysConnectingWhileTheMonitorReopensTheStream) {
+    DoubleClickRecommended(0);
+    session.PlayStartTime = TimeOfDayFraction(QTime::currentTime().msecsSinceStartOfDay() - 65'000);
+    player.state = wmppsPlaying;
+    form->Timer1Timer();
+    form->ShowPlayReconnecting("http://127.0.0.1:9/one", true);
+    EXPECT_EQ(Status(), "正在连接···");
+    player.state = wmppsReady;
+    form->Timer1Timer();
+    EXPECT_EQ(Status(), "正在连接···");
+    // The listening goes on: the clock is not reset between the attempts.
+    EXPECT_TRUE(ShowsAMinuteAndFive()) << Clock();
+    form->ShowPlayReconnecting("http://127.0.0.1:9/one", false);
+    form->Timer1Timer();
+    EXPECT_EQ(Status(), "准备就绪···");
+
+    // A notice about a station left behind is ignored.
+    form->ShowPlayReconnecting("http://127.0.0.1:9/old", true);
+    form->Timer1Timer();
+    EXPECT_EQ(Status(), "准备就绪···");
+}
+
+}  // namespace
+}  // namespace korvale
