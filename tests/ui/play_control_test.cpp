@@ -383,5 +383,128 @@ TEST_F(PlayControl, StatusSaysConnectingWhileTheMonitorReopensTheStream) {
     EXPECT_EQ(Status(), "准备就绪···");
 }
 
+// The volume bar and the mute button, driven through the mouse.
+class VolumeControl : public PlayControl {
+  protected:
+    // The volume the bar shows: its lit columns, checked row by row.
+    int BarShows() const {
+        const QImage bar = form->Image6->pixmap().toImage();
+        const QColor lit[] = {{255, 170, 0}, {254, 150, 0}, {253, 121, 0}};
+        const QColor dark[] = {{45, 46, 48}, {57, 58, 61}, {69, 71, 75}};
+        int columns = 0;
+        while (columns < bar.width() && bar.pixelColor(columns, 0) == lit[0])
+            ++columns;
+        for (int row = 0; row < 3; ++row) {
+            for (int x = 0; x < bar.width(); ++x) {
+                if (bar.pixelColor(x, row) != (x < columns ? lit[row] : dark[row]))
+                    return -1;
+            }
+        }
+        return columns;
+    }
+    void PressBar(int x) { QTest::mousePress(form->Image6, Qt::LeftButton, {}, QPoint(x, 1)); }
+    void ReleaseBar(int x) { QTest::mouseRelease(form->Image6, Qt::LeftButton, {}, QPoint(x, 1)); }
+    void ClickMute() { QTest::mouseClick(form->RzShapeButton7, Qt::LeftButton); }
+    bool MuteFace(const char* file) const {
+        return test::ShowsFace(form->RzShapeButton7, session.AppDir, file);
+    }
+};
+
+TEST_F(VolumeControl, APressOnTheBarSetsTheVolumeAndPaintsIt) {
+    EXPECT_EQ(player.Volume(), 60);
+    EXPECT_EQ(BarShows(), 60);
+    for (int x : {0, 45, 99}) {
+        PressBar(x);
+        EXPECT_EQ(session.VolumeDragging.load(), 1);
+        ReleaseBar(x);
+        EXPECT_EQ(session.VolumeDragging.load(), 0);
+        EXPECT_EQ(player.Volume(), x);
+        EXPECT_EQ(BarShows(), x);
+    }
+}
+
+TEST_F(VolumeControl, TheFrameActsAsTheBarThreePixelsFurtherRight) {
+    struct Case {
+        int frameX;
+        int volume;  // -1: the press changes nothing
+    };
+    const Case cases[] = {{2, -1}, {3, 0}, {50, 47}, {103, 100}, {104, -1}, {105, -1}};
+    for (const auto& c : cases) {
+        form->volDown(33);
+        form->Image6MouseUp();
+        // The frame's top row lies above the bar, so the frame itself gets the press.
+        QTest::mousePress(form->Image5, Qt::LeftButton, {}, QPoint(c.frameX, 0));
+        EXPECT_EQ(player.Volume(), c.volume < 0 ? 33 : c.volume) << c.frameX;
+        EXPECT_EQ(BarShows(), c.volume < 0 ? 33 : c.volume) << c.frameX;
+        QTest::mouseRelease(form->Image5, Qt::LeftButton, {}, QPoint(c.frameX, 0));
+        EXPECT_EQ(session.VolumeDragging.load(), 0);
+    }
+}
+
+TEST_F(VolumeControl, ADragBeyondTheBarStaysOnTheScaleAndEndsAtTheRelease) {
+    PressBar(50);
+    QTest::mouseMove(form->Image6, QPoint(70, 1));
+    EXPECT_EQ(player.Volume(), 70);
+    QTest::mouseMove(form->Image6, QPoint(160, 1));
+    EXPECT_EQ(player.Volume(), 100);
+    EXPECT_EQ(BarShows(), 100);
+    QTest::mouseMove(form->Image6, QPoint(-40, 1));
+    EXPECT_EQ(player.Volume(), 0);
+    EXPECT_EQ(BarShows(), 0);
+    ReleaseBar(-40);
+    EXPECT_EQ(session.VolumeDragging.load(), 0);
+    QTest::mouseMove(form->Image6, QPoint(80, 1));
+    EXPECT_EQ(player.Volume(), 0);
+}
+
+TEST_F(VolumeControl, ADragFromTheFrameReleasedBeyondItEnds) {
+    QTest::mousePress(form->Image5, Qt::LeftButton, {}, QPoint(40, 0));
+    EXPECT_EQ(player.Volume(), 37);
+    form->Image5MouseMove(60, 0);
+    EXPECT_EQ(player.Volume(), 57);
+    form->Image5MouseMove(140, 0);  // beyond the frame's bar columns: ignored
+    EXPECT_EQ(player.Volume(), 57);
+    form->Image5MouseUp();
+    EXPECT_EQ(session.VolumeDragging.load(), 0);
+    form->Image6MouseMove(20);
+    EXPECT_EQ(player.Volume(), 57);
+}
+
+TEST_F(VolumeControl, MuteRemembersTheVolumeAndTheBarIgnoresTheMouseMeanwhile) {
+    PressBar(45);
+    ReleaseBar(45);
+    EXPECT_TRUE(MuteFace("vol1.kor"));
+    ClickMute();
+    EXPECT_EQ(session.Muted.load(), 1);
+    EXPECT_EQ(session.SavedVolume.load(), 45);
+    EXPECT_EQ(player.Volume(), 0);
+    EXPECT_EQ(BarShows(), 0);
+    EXPECT_TRUE(MuteFace("vol2.kor"));
+
+    PressBar(80);
+    QTest::mouseMove(form->Image6, QPoint(90, 1));
+    ReleaseBar(90);
+    EXPECT_EQ(player.Volume(), 0);
+    EXPECT_EQ(session.VolumeDragging.load(), 0);
+
+    ClickMute();
+    EXPECT_EQ(session.Muted.load(), 0);
+    EXPECT_EQ(player.Volume(), 45);
+    EXPECT_EQ(BarShows(), 45);
+    EXPECT_TRUE(MuteFace("vol1.kor"));
+    // The player's own mute belongs to the start-up priming and is not used here.
+    EXPECT_EQ(player.log.find("mute;"), std::string::npos);
+}
+
+TEST_F(VolumeControl, MuteDecidesByThePlayersVolume) {
+    PressBar(0);
+    ReleaseBar(0);
+    ClickMute();  // a bar dragged to 0 counts as muted: this press "unmutes" to 0
+    EXPECT_EQ(session.Muted.load(), 0);
+    EXPECT_EQ(player.Volume(), 0);
+    EXPECT_EQ(BarShows(), 0);
+    EXPECT_TRUE(MuteFace("vol1.kor"));
+}
+
 }  // namespace
 }  // namespace korvale

@@ -1,0 +1,157 @@
+// The play control, the playback monitor and libVLC together, against a
+// station served on 127.0.0.1 by the test, on the null audio output.
+#include <QLabel>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio_stream_server.h"
+#include "play_window_fixture.h"
+#include "playback_monitor.h"
+#include "vlc_player.h"
+
+namespace korvale {
+namespace {
+
+using namespace std::chrono_literals;
+using test::AudioStreamServer;
+
+const std::string kConnecting = "正在连接···";
+const std::string kPlaying = "正在播放···";
+
+class PlaybackEndToEnd : public test::PlayWindowTest {
+  protected:
+    void Open(AudioStreamServer::Options options = {}) {
+        server = std::make_unique<AudioStreamServer>(options);
+        first = server->Url();
+        second = server->Url() + "?second";
+        const std::vector<test::StationRow> stations = {{"100001", "中国之声", first},
+                                                        {"100002", "经济之声", second}};
+        WriteLists(stations, stations);
+        VlcPlayerOptions quiet;
+        quiet.audioOutput = "dummy";
+        VlcPlayerStart start = CreateVlcPlayer(quiet);
+        ASSERT_TRUE(start.player) << start.error;
+        player = std::move(start.player);
+        form = Create(player.get(), [this]() -> std::shared_ptr<Worker> {
+            return std::make_shared<TPlayThread>(session, *player,
+                                                 TForm1::MakePlayMonitorView(relay));
+        });
+    }
+
+    void TearDown() override {
+        form.reset();  // the close stops the monitor
+        if (auto monitor = session.PlayWorker.Get()) {
+            EXPECT_TRUE(monitor->WaitFinished(20s));
+        }
+        player.reset();
+        server.reset();
+    }
+
+    std::string Status() const { return form->Label2->text().toStdString(); }
+    // For failure messages.
+    std::string Describe() const {
+        return "status " + Status() + ", player state " + std::to_string(player->PlayState()) +
+               " at " + player->URL() + ", request " +
+               std::to_string(session.PlayRequestState.load()) + ", connections " +
+               std::to_string(server->Connections());
+    }
+
+    // Waits until the status line reads `text`, noting each text it showed.
+    bool WaitForStatus(const std::string& text) {
+        return test::WaitUntil([&] {
+            const std::string now = Status();
+            if (seen.empty() || seen.back() != now)
+                seen.push_back(now);
+            return now == text;
+        });
+    }
+
+    void DoubleClickStation(int row) {
+        QTableView* grid = form->DBGridEh1;
+        const QRect place = grid->visualRect(grid->model()->index(row, 0));
+        // A double-click as the listener makes it: press, release, the second press
+        // that the system reports as a double-click, release.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, place.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, place.center());
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, place.center());
+    }
+
+    bool WaitUntilPlaying(const std::string& url) {
+        return test::WaitUntil([&] {
+            return player->URL() == url && player->PlayState() == wmppsPlaying &&
+                   Status() == kPlaying;
+        });
+    }
+
+    std::unique_ptr<AudioStreamServer> server;
+    std::unique_ptr<MediaPlayer> player;
+    std::unique_ptr<TForm1> form;
+    std::string first;
+    std::string second;
+    std::vector<std::string> seen;
+};
+
+TEST_F(PlaybackEndToEnd, PlaysStopsResumesAndStepsThroughTheStations) {
+    Open();
+    DoubleClickStation(0);
+    EXPECT_EQ(Status(), kConnecting);
+    ASSERT_TRUE(WaitForStatus(kPlaying)) << Describe();
+    EXPECT_EQ(seen.front(), kConnecting);
+    EXPECT_EQ(player->URL(), first);
+    EXPECT_FALSE(player->Mute());  // the start-up priming's silence is lifted
+    EXPECT_EQ(form->Label4->text().toStdString(), "中国之声");
+
+    QTest::mouseClick(form->RzShapeButton1, Qt::LeftButton);
+    EXPECT_EQ(Status(), "已停止 ");
+    ASSERT_TRUE(test::WaitUntil([&] {
+        return session.PlayRequestState.load() == 0 && player->PlayState() == wmppsStopped;
+    }));
+    EXPECT_EQ(Status(), "已停止 ");
+
+    const int before = server->Connections();
+    QTest::mouseClick(form->RzShapeButton1, Qt::LeftButton);
+    EXPECT_EQ(Status(), kConnecting);
+    ASSERT_TRUE(WaitUntilPlaying(first)) << Describe();
+    EXPECT_GT(server->Connections(), before);
+
+    QTest::mouseClick(form->RzShapeButton4, Qt::LeftButton);
+    EXPECT_EQ(form->Label4->text().toStdString(), "经济之声");
+    ASSERT_TRUE(WaitUntilPlaying(second)) << Describe();
+
+    QTest::mouseClick(form->RzShapeButton3, Qt::LeftButton);
+    EXPECT_EQ(form->Label4->text().toStdString(), "中国之声");
+    ASSERT_TRUE(WaitUntilPlaying(first)) << Describe();
+}
+
+TEST_F(PlaybackEndToEnd, ADroppedStreamComesBackByItself) {
+    AudioStreamServer::Options options;
+    options.dropAfter = 2s;
+    Open(options);
+    DoubleClickStation(0);
+    ASSERT_TRUE(WaitUntilPlaying(first)) << Describe();
+    const int connections = server->Connections();
+    ASSERT_TRUE(server->WaitForConnections(connections + 1, 30s));
+    ASSERT_TRUE(WaitUntilPlaying(first)) << Describe();
+    EXPECT_EQ(session.IsPlaying.load(), 1);
+}
+
+TEST_F(PlaybackEndToEnd, AnEndedStreamIsOpenedAgainWhileTheStatusSaysConnecting) {
+    AudioStreamServer::Options options;
+    options.endAfter = 2s;
+    Open(options);
+    DoubleClickStation(1);
+    ASSERT_TRUE(WaitUntilPlaying(second)) << Describe();
+    seen.clear();
+    const int connections = server->Connections();
+    ASSERT_TRUE(WaitForStatus(kConnecting)) << Describe();
+    ASSERT_TRUE(WaitUntilPlaying(second)) << Describe();
+    EXPECT_GT(server->Connections(), connections);
+}
+
+}  // namespace
+}  // namespace korvale
