@@ -93,7 +93,7 @@ TEST_F(FileDownload, ReportsGrowingCountsAgainstTheTotalAndCompletes) {
     Download(Url(), Target());
 
     EXPECT_TRUE(completed);
-    EXPECT_EQ(dir.Read("apk.exe"), bytes);
+    EXPECT_TRUE(dir.Read("apk.exe") == bytes);
     EXPECT_EQ(Files(), std::set<std::string>{"apk.exe"});
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back().first, bytes.size());
@@ -114,7 +114,7 @@ TEST_F(FileDownload, CompletesWithTheTotalUnknownWhenNoLengthIsSent) {
     Download(Url(), Target());
 
     EXPECT_TRUE(completed);
-    EXPECT_EQ(dir.Read("apk.exe"), bytes);
+    EXPECT_TRUE(dir.Read("apk.exe") == bytes);
     ASSERT_FALSE(reports.empty());
     for (const auto& [progress, total] : reports)
         EXPECT_EQ(total, 0u);
@@ -211,7 +211,7 @@ TEST_F(FileDownload, TakesAnInstallerOnlyWithItsOwnValidSignature) {
         Download(Url(), Target(), SignedInstallerCheck(keys.PublicKey()));
         EXPECT_EQ(completed, c.taken);
         if (c.taken) {
-            EXPECT_EQ(dir.Read("apk.exe"), bytes);
+            EXPECT_TRUE(dir.Read("apk.exe") == bytes);
         } else {
             EXPECT_EQ(error, DownloadError::Rejected);
             EXPECT_TRUE(Files().empty());
