@@ -26,6 +26,7 @@ namespace korvale {
 
 class Session;
 class MediaPlayer;
+class TForm1;
 class PlayMonitorView;
 class CatalogueTables;
 class TableModel;
@@ -52,6 +53,11 @@ struct MainWindowParts {
     // null for a centred box. Tests replace it to record messages.
     std::function<void(QWidget* owner, std::optional<QPoint> offset, const QString& text)>
         showMessage;
+    // Updates: the manual check behind "检查更新", and the two update windows,
+    // created anew and shown modally over the window by the update timer.
+    std::function<std::shared_ptr<Worker>()> makeManualChecker;
+    std::function<void(TForm1& owner)> showUpdatePrompt;
+    std::function<void(TForm1& owner)> showLatestVersionNote;
 };
 
 // The program's main window.
@@ -191,6 +197,17 @@ class TForm1 final : public QWidget {
     void ShowClock(const std::string& text);
     // The station whose dropped stream the monitor is reopening; empty when none.
     std::string playReconnectingUrl_;
+
+    // Updates: the manual check, the update timer and the hand-over to the
+    // update windows (main_window_updates.cpp).
+  public:
+    void N1Click();
+    void Timer2Timer();
+
+  private:
+    void ConnectUpdateHandlers();
+    // Set while an update window is open, so that a second result waits for it.
+    bool updateWindowOpen_ = false;
 
   public:
     // Components, named as the rest of the program knows them. Owned by Qt's

@@ -168,6 +168,7 @@ void TForm1::CreateComponents() {
     N2->setObjectName(QStringLiteral("N2"));
     CreateTitleMenus();
     CreateTray();
+    ConnectUpdateHandlers();
     ConnectPlayControls();
 }
 

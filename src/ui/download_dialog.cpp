@@ -1,0 +1,194 @@
+#include "download_dialog.h"
+
+#include <QLabel>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+#include <climits>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "amounts_text.h"
+#include "ui_relay.h"
+
+namespace korvale {
+namespace {
+
+// The latest counts of one worker. The worker never waits for the window:
+// it leaves its counts here, and one hand-over at a time carries the newest
+// to the user-interface thread.
+struct ProgressMailbox {
+    std::mutex mutex;
+    std::uint64_t progress = 0;
+    std::uint64_t total = 0;
+    bool pending = false;
+};
+
+// The bar's range is an int; larger totals are shown in thousandths.
+std::pair<int, int> BarSteps(std::uint64_t progress, std::uint64_t total) {
+    const std::uint64_t done = std::min(progress, total);
+    if (total <= static_cast<std::uint64_t>(INT_MAX))
+        return {static_cast<int>(done), static_cast<int>(total)};
+    return {static_cast<int>(done / (total / 1000)), 1000};
+}
+
+}  // namespace
+
+tform6::tform6(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      relay_(std::make_shared<UiRelay>()) {
+    setObjectName(QStringLiteral("tform6"));
+    setWindowTitle(QString::fromUtf8("升级程序下载"));
+    setFixedSize(360, 84);
+    setModal(true);
+    relay_->Attach(this);
+
+    lblDesc = new QLabel(this);
+    lblDesc->setObjectName(QStringLiteral("lblDesc"));
+    lblDesc->setGeometry(12, 12, 190, 18);
+    lblProgress =
+        new QLabel(QString::fromLatin1(kAmountsAtStart.data(), kAmountsAtStart.size()), this);
+    lblProgress->setObjectName(QStringLiteral("lblProgress"));
+    lblProgress->setGeometry(204, 12, 144, 18);
+    lblProgress->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(12, 44, 236, 22);
+    ProgressBar1->setTextVisible(false);
+    btnCancel = new QPushButton(QString::fromUtf8("取消升级"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setGeometry(258, 42, 90, 26);
+    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+}
+
+tform6::~tform6() {
+    relay_->Detach();
+    if (DownloadThread)
+        DownloadThread->Terminate();
+}
+
+DownloadOutcome tform6::ShowDownloadDialog(const std::string& url, const std::string& target,
+                                           DownloadCheck check) {
+    DownloadUrl = url;
+    TargetFile = target;
+    check_ = std::move(check);
+    notStarted_ = false;
+    const int result = exec();
+    if (notStarted_)
+        return DownloadOutcome::NotShown;
+    switch (result) {
+        case kOk:
+            return DownloadOutcome::Completed;
+        case kAbort:
+            return DownloadOutcome::Failed;
+        case kRejected:
+            return DownloadOutcome::Rejected;
+        default:
+            return DownloadOutcome::Cancelled;
+    }
+}
+
+void tform6::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void tform6::FormShow() {
+    lblProgress->setText(QString::fromLatin1(kAmountsAtStart.data(), kAmountsAtStart.size()));
+    lblDesc->clear();
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    lblDesc->setText(QString::fromUtf8("正在下载：") +
+                     QString::fromStdString(std::filesystem::path(TargetFile).filename().string()));
+
+    auto relay = relay_;
+    auto mailbox = std::make_shared<ProgressMailbox>();
+    auto onProgress = [relay, mailbox](TFileDownLoadThread& sender, std::uint64_t progress,
+                                       std::uint64_t total) {
+        std::lock_guard lock(mailbox->mutex);
+        mailbox->progress = progress;
+        mailbox->total = total;
+        if (mailbox->pending)
+            return;
+        mailbox->pending = true;
+        relay->Post([mailbox, who = sender.weak_from_this()](QWidget& dialog) {
+            std::uint64_t p = 0;
+            std::uint64_t t = 0;
+            {
+                std::lock_guard lock(mailbox->mutex);
+                p = mailbox->progress;
+                t = mailbox->total;
+                mailbox->pending = false;
+            }
+            static_cast<tform6&>(dialog).DownloadProgress(who, p, t);
+        });
+    };
+    auto onComplete = [relay](TFileDownLoadThread& sender) {
+        relay->Post([who = sender.weak_from_this()](QWidget& dialog) {
+            static_cast<tform6&>(dialog).DownloadComplete(who);
+        });
+    };
+    auto onError = [relay](TFileDownLoadThread& sender, korvale::DownloadError error) {
+        relay->Post([who = sender.weak_from_this(), error](QWidget& dialog) {
+            static_cast<tform6&>(dialog).DownloadError(who, error);
+        });
+    };
+
+    DownloadThread = std::make_shared<TFileDownLoadThread>(DownloadUrl, TargetFile, onProgress,
+                                                           onComplete, onError);
+    DownloadThread->SetCheck(check_);
+    try {
+        DownloadThread->Start();
+    } catch (const std::system_error&) {
+        // No thread for the download: the dialog closes at once, unshown in effect.
+        DownloadThread.reset();
+        notStarted_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { done(kAbort); }, Qt::QueuedConnection);
+    }
+}
+
+bool tform6::IsCurrent(const Sender& sender) const {
+    // Compared by owner, so that a new worker at a freed one's address is not
+    // taken for it.
+    return isVisible() && DownloadThread && !sender.owner_before(DownloadThread) &&
+           !DownloadThread.owner_before(sender);
+}
+
+void tform6::DownloadProgress(const Sender& sender, std::uint64_t progress, std::uint64_t total) {
+    if (!IsCurrent(sender))
+        return;
+    // Without a total the bar and the amounts stay as they are.
+    const auto text = AmountsText(progress, total);
+    if (!text)
+        return;
+    const auto [value, maximum] = BarSteps(progress, total);
+    ProgressBar1->setRange(0, maximum);
+    ProgressBar1->setValue(value);
+    lblProgress->setText(QString::fromStdString(*text));
+}
+
+void tform6::DownloadComplete(const Sender& sender) {
+    if (IsCurrent(sender))
+        done(kOk);
+}
+
+void tform6::DownloadError(const Sender& sender, korvale::DownloadError error) {
+    if (IsCurrent(sender))
+        done(error == korvale::DownloadError::Rejected ? kRejected : kAbort);
+}
+
+void tform6::btnCancelClick() {
+    if (DownloadThread)
+        DownloadThread->Terminate();
+    done(kCancel);
+}
+
+void tform6::reject() {
+    btnCancelClick();
+}
+
+}  // namespace korvale

@@ -1,0 +1,63 @@
+// The main window's part in updates: the menu's manual check and the update
+// timer that turns a check's result into the prompt or the note, and an
+// accepted, downloaded update into the close that installs it.
+#include <QAction>
+#include <QTimer>
+
+#include "main_window.h"
+#include "session.h"
+#include "worker.h"
+
+namespace korvale {
+
+void TForm1::ConnectUpdateHandlers() {
+    connect(N1, &QAction::triggered, this, [this] { N1Click(); });
+    connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
+}
+
+void TForm1::N1Click() {
+    auto& s = session();
+    // The state is taken here, in one step, so that a second click before the
+    // checker has started cannot start a second check.
+    std::int32_t before = s.ManualCheckState.load();
+    if (before == 1 || !s.ManualCheckState.compare_exchange(before, 1))
+        return;
+    std::shared_ptr<Worker> checker =
+        parts_.makeManualChecker ? parts_.makeManualChecker() : nullptr;
+    if (!checker) {
+        s.ManualCheckState = before;
+        return;
+    }
+    s.ManualChecker.Set(checker);
+    checker->Start();
+}
+
+void TForm1::Timer2Timer() {
+    auto& s = session();
+    const std::int32_t signal = s.UpdateSignal.load();
+    if (signal == 2) {
+        s.InstallOnExit = 1;
+        close();
+        return;
+    }
+    // A result that comes while a prompt or note is open waits for it to close.
+    if (signal != 1 || updateWindowOpen_)
+        return;
+    s.UpdateSignal = 0;
+    // A list that failed to download at start silences every result of this run.
+    if (s.ChannelListReady.load() != 1 || s.AreaListReady.load() != 1 ||
+        s.RecommendListReady.load() != 1) {
+        return;
+    }
+    updateWindowOpen_ = true;
+    if (s.NoUpdateFound.load() == 1) {
+        s.NoUpdateFound = 0;
+        if (parts_.showLatestVersionNote)
+            parts_.showLatestVersionNote(*this);
+    } else if (parts_.showUpdatePrompt) {
+        parts_.showUpdatePrompt(*this);
+    }
+    updateWindowOpen_ = false;
+}
+
+}  // namespace korvale

@@ -1,0 +1,137 @@
+#include "update_prompt_window.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRegion>
+#include <filesystem>
+#include <system_error>
+
+#include "account_file.h"
+#include "atomic_file.h"
+#include "installer_script.h"
+#include "session.h"
+
+namespace korvale {
+namespace {
+
+constexpr const char* kFavourites = "favor_list.txt";
+constexpr const char* kFavouritesKept = "favor_list.old";
+
+// The favourites as they are now, restored by the next start after the update.
+void KeepFavourites(const std::string& dataDir) {
+    std::string bytes;
+    if (!ReadWholeFile(dataDir + kFavourites, bytes))
+        return;  // no favourites file: nothing to keep
+    // A failed copy is not reported: the update goes on, and the installer
+    // leaves the data folder alone.
+    [[maybe_unused]] const auto error = WriteFileAtomically(dataDir + kFavouritesKept, bytes);
+}
+
+}  // namespace
+
+TForm2::TForm2(UpdatePromptParts parts, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      parts_(std::move(parts)) {
+    setObjectName(QStringLiteral("TForm2"));
+    setWindowTitle(QString::fromUtf8("升级提示"));
+    setFixedSize(kClientWidth, kClientHeight);
+    setModal(true);
+    // Yellow, whatever the program's style sheet gives other dialogs.
+    setStyleSheet(
+        QStringLiteral("QDialog#TForm2 { background: rgb(255, 255, 0); }"
+                       "QDialog#TForm2 QLabel, QDialog#TForm2 QCheckBox"
+                       " { color: rgb(0, 0, 0); }"));
+
+    Label1 = new QLabel(QString::fromUtf8("程序已有新的版本，是否升级？"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setGeometry(0, 14, kClientWidth, 18);
+
+    CheckBox1 = new QCheckBox(QString::fromUtf8("不再提醒"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setGeometry(20, 40, 120, 18);
+
+    Button1 = new QPushButton(QString::fromUtf8("立即升级"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(18, 66, 84, 26);
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QString::fromUtf8("以后再说"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(111, 66, 84, 26);
+
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    FormCreate();
+}
+
+void TForm2::FormCreate() {
+    Session& s = *parts_.session;
+    s.UpdateSignal = 0;
+    CutCorners();
+    CheckBox1->setChecked(!ReminderMarkerExists(s.DataDir));
+}
+
+void TForm2::CutCorners() {
+    // Each corner is a quarter of a 24 x 24 ellipse.
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(0, 0, width(), height()), 12, 12);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
+}
+
+bool TForm2::UpdateReminderMarker() {
+    Session& s = *parts_.session;
+    s.WorkPath = ReminderMarkerPath(s.DataDir);
+    const std::string error =
+        CheckBox1->isChecked() ? DeleteReminderMarker(s.DataDir) : CreateReminderMarker(s.DataDir);
+    if (error.empty())
+        return true;
+    if (parts_.showMessage)
+        parts_.showMessage(QString::fromStdString(error));
+    return false;
+}
+
+void TForm2::Button2Click() {
+    if (!UpdateReminderMarker())
+        return;  // the prompt stays open
+    close();
+}
+
+void TForm2::Button1Click() {
+    if (!UpdateReminderMarker())
+        return;
+    Session& s = *parts_.session;
+    const std::string url = s.UpdateUrl.Get();
+    const std::string target = s.DataDir + std::string(kInstallerName);
+    const DownloadOutcome outcome = parts_.showDownloadDialog
+                                        ? parts_.showDownloadDialog(url, target)
+                                        : DownloadOutcome::NotShown;
+    const auto say = [this](const char* text) {
+        if (parts_.showMessage)
+            parts_.showMessage(QString::fromUtf8(text));
+    };
+    switch (outcome) {
+        case DownloadOutcome::Completed:
+            KeepFavourites(s.DataDir);
+            s.UpdateSignal = 2;
+            break;
+        case DownloadOutcome::NotShown:
+            say("未找到升级文件，请检查网络连接");
+            break;
+        case DownloadOutcome::Rejected: {
+            // Never leave an installer that failed its check where it could run.
+            std::error_code ignored;
+            std::filesystem::remove(target, ignored);
+            say("升级文件校验失败");
+            break;
+        }
+        case DownloadOutcome::Failed:
+        case DownloadOutcome::Cancelled:
+            say("下载已取消");
+            break;
+    }
+    close();
+}
+
+}  // namespace korvale

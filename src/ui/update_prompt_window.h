@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <string>
+
+#include "file_download.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace korvale {
+
+class Session;
+
+// What the update prompt needs from outside; the program entry fills it.
+struct UpdatePromptParts {
+    Session* session = nullptr;
+    // Downloads `url` to `target` with the download dialog, checking the file
+    // before it takes its place, and tells how that ended.
+    std::function<DownloadOutcome(const std::string& url, const std::string& target)>
+        showDownloadDialog;
+    std::function<void(const QString& text)> showMessage;
+};
+
+// The update prompt `TForm2`: "程序已有新的版本，是否升级？" with "不再提醒",
+// "立即升级" and "以后再说". Created anew each time an offered update is put to
+// the listener, and shown modally.
+class TForm2 final : public QDialog {
+    Q_OBJECT
+
+  public:
+    static constexpr int kClientWidth = 213;
+    static constexpr int kClientHeight = 103;
+
+    TForm2(UpdatePromptParts parts, QWidget* owner);
+
+    void FormCreate();
+    // "立即升级": download, keep the favourites for after the update, and let
+    // the main window close for the installation.
+    void Button1Click();
+    // "以后再说".
+    void Button2Click();
+
+    QLabel* Label1 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+
+  private:
+    // Creates or deletes the reminder marker as "不再提醒" says; false when the
+    // marker could not be changed (the message has been shown).
+    [[nodiscard]] bool UpdateReminderMarker();
+    void CutCorners();
+
+    UpdatePromptParts parts_;
+};
+
+}  // namespace korvale

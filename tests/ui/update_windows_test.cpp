@@ -1,0 +1,539 @@
+// Updates through the real window on the offscreen platform: the manual check
+// against the loopback server, the update timer, the prompt and the note, the
+// download dialog, the signature check and the close that installs.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "account_file.h"
+#include "curl_global.h"
+#include "dialog_driver.h"
+#include "download_dialog.h"
+#include "fake_directory_server.h"
+#include "http_client.h"
+#include "installer_check.h"
+#include "installer_script.h"
+#include "latest_version_note.h"
+#include "main_window.h"
+#include "manual_check.h"
+#include "protocol.h"
+#include "seed.h"
+#include "session.h"
+#include "signing_keys.h"
+#include "temp_dir.h"
+#include "ui_relay.h"
+#include "update_prompt_window.h"
+#include "window_manual_check_messages.h"
+#include "worker.h"
+
+namespace korvale {
+namespace {
+
+using namespace std::chrono_literals;
+using test::DialogDriver;
+using test::Endpoint;
+using test::Failure;
+
+constexpr int kPatienceMs = 20000;
+constexpr const char* kInstallerLocation = "setup/korvale-7002.exe";
+
+// Bytes that are not all alike.
+std::string InstallerBytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+    return bytes;
+}
+
+// A worker loop that keeps the run-flag handshake, so that closes are quick.
+class LoopingWorker final : public Worker {
+  public:
+    LoopingWorker(Session& s, State& run) : s_(s), run_(run) {}
+
+  protected:
+    void Execute() override {
+        while (run_.load() == 1)
+            s_.Changed.WaitFor(30s, [&] { return run_.load() != 1; });
+        run_ = 2;
+    }
+
+  private:
+    Session& s_;
+    State& run_;
+};
+
+class Updates : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(SeedCatalogue(data.Slashed()), "");
+        session.DataDir = data.Slashed();
+        session.AppDir = std::string(KORVALE_SOURCE_DIR) + "/resources/skin/app/";
+        server.SetInstallerLocation(kInstallerLocation);
+        SetInstaller(InstallerBytes(600 * 1024));
+    }
+
+    void TearDown() override {
+        form.reset();
+        for (const auto& worker : workers)
+            EXPECT_TRUE(worker->WaitFinished(std::chrono::milliseconds(kPatienceMs)));
+    }
+
+    void SetInstaller(const std::string& bytes) {
+        installer = bytes;
+        server.SetInstaller(bytes);
+        server.SetInstallerSignature(keys.Sign(bytes));
+    }
+
+    // The window wired the way the program entry wires it, with the test's
+    // server, client, key and script starter.
+    void Create() {
+        MainWindowParts parts;
+        parts.session = &session;
+        parts.relay = relay;
+        parts.showMessage = [this](QWidget*, std::optional<QPoint>, const QString& text) {
+            messages.push_back(text.toStdString());
+            stateAtMessage.push_back(session.ManualCheckState.load());
+        };
+        parts.makeSyncWorker = [this] { return Kept(session.SyncWorkerRun); };
+        parts.makePlayWorker = [this] { return Kept(session.PlayWorkerRun); };
+        parts.makeManualChecker = [this]() -> std::shared_ptr<Worker> {
+            ++checkersMade;
+            auto checker = std::make_shared<TManualThread>(
+                session, client, std::make_shared<WindowManualCheckMessages>(relay, session),
+                server.Address());
+            workers.push_back(checker);
+            return checker;
+        };
+        parts.showUpdatePrompt = [this](TForm1& owner) {
+            UpdatePromptParts prompt;
+            prompt.session = &session;
+            prompt.showDownloadDialog = [this, &owner](const std::string& url,
+                                                       const std::string& target) {
+                if (!downloads)
+                    downloads = new tform6(&owner);
+                return downloads->ShowDownloadDialog(url, target,
+                                                     SignedInstallerCheck(keys.PublicKey()));
+            };
+            prompt.showMessage = [&owner](const QString& text) { owner.ShowMessageCentred(text); };
+            TForm2(std::move(prompt), &owner).exec();
+            ++promptsShown;
+        };
+        parts.showLatestVersionNote = [this](TForm1& owner) {
+            TForm7(&owner).exec();
+            ++notesShown;
+        };
+        parts.installOnExit = [this] {
+            installError = InstallUpdateOnExit(session.DataDir, [this](const std::string& script) {
+                startedScripts.push_back(script);
+                return true;
+            });
+        };
+        form = std::make_unique<TForm1>(std::move(parts));
+        form->show();
+    }
+
+    std::shared_ptr<Worker> Kept(State& run) {
+        auto worker = std::make_shared<LoopingWorker>(session, run);
+        workers.push_back(worker);
+        return worker;
+    }
+
+    static bool WaitFor(const std::function<bool()>& condition) {
+        return QTest::qWaitFor(condition, kPatienceMs);
+    }
+
+    bool CheckEnded() {
+        return WaitFor([this] { return session.ManualCheckState.load() == 2; });
+    }
+
+    // Server and client first: the client closes its connections before the
+    // server stops.
+    CurlGlobal curl;
+    test::TempDir data;
+    test::FakeDirectoryServer server;
+    HttpClient client;
+    test::SigningKeys keys;
+    Session session;
+    std::shared_ptr<UiRelay> relay = std::make_shared<UiRelay>();
+    std::vector<std::shared_ptr<Worker>> workers;
+    std::unique_ptr<TForm1> form;
+    tform6* downloads = nullptr;  // owned by the window
+    DialogDriver driver;
+
+    std::string installer;
+    std::vector<std::string> messages;
+    std::vector<int> stateAtMessage;
+    std::vector<std::string> startedScripts;
+    std::string installError = "not run";
+    int checkersMade = 0;
+    int promptsShown = 0;
+    int notesShown = 0;
+};
+
+TEST_F(Updates, AManualCheckThatFindsAnInstallerShowsThePrompt) {
+    Create();
+    session.ServerKnown = 1;  // as the start-up worker leaves it
+    bool looked = false;
+    driver.On<TForm2>([&](TForm2& prompt) {
+        looked = true;
+        EXPECT_EQ(prompt.windowTitle(), QString::fromUtf8("升级提示"));
+        EXPECT_EQ(prompt.size(), QSize(213, 103));
+        EXPECT_EQ(prompt.Label1->text(), QString::fromUtf8("程序已有新的版本，是否升级？"));
+        EXPECT_EQ(prompt.CheckBox1->text(), QString::fromUtf8("不再提醒"));
+        EXPECT_EQ(prompt.Button1->text(), QString::fromUtf8("立即升级"));
+        EXPECT_EQ(prompt.Button2->text(), QString::fromUtf8("以后再说"));
+        // Without the marker, "不再提醒" starts ticked.
+        EXPECT_TRUE(prompt.CheckBox1->isChecked());
+        EXPECT_EQ(session.UpdateSignal.load(), 0);
+        EXPECT_EQ(prompt.grab().toImage().pixelColor(200, 50), QColor(255, 255, 0));
+        EXPECT_FALSE(prompt.mask().contains(QPoint(0, 0)));
+        EXPECT_FALSE(prompt.mask().contains(QPoint(212, 102)));
+        EXPECT_TRUE(prompt.mask().contains(QPoint(106, 0)));
+        EXPECT_TRUE(prompt.isModal());
+        QTest::mouseClick(prompt.Button2, Qt::LeftButton);
+    });
+    form->N1->trigger();
+    ASSERT_TRUE(WaitFor([&] { return promptsShown == 1; }));
+
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(notesShown, 0);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(ReminderMarkerExists(session.DataDir));
+    EXPECT_EQ(session.ManualCheckState.load(), 2);
+    EXPECT_EQ(session.UpdateUrl.Get(), "http://" + server.Address() + "/" + kInstallerLocation);
+    EXPECT_EQ(driver.Unexpected(), 0);
+}
+
+TEST_F(Updates, AManualCheckThatFindsNothingShowsTheNote) {
+    server.SetInstallerLocation(std::nullopt);
+    Create();
+    session.ServerKnown = 1;
+    driver.On<TForm7>([&](TForm7& note) {
+        EXPECT_EQ(note.windowTitle(), QString::fromUtf8("升级提示"));
+        EXPECT_EQ(note.Label1->text(), QString::fromUtf8("当前已是最新版本"));
+        EXPECT_EQ(note.Button1->text(), QString::fromUtf8("确定"));
+        EXPECT_TRUE(note.windowFlags() & Qt::WindowCloseButtonHint);
+        EXPECT_EQ(session.NoUpdateFound.load(), 0);
+        QTest::mouseClick(note.Button1, Qt::LeftButton);
+    });
+    form->N1->trigger();
+    ASSERT_TRUE(WaitFor([&] { return notesShown == 1; }));
+    EXPECT_EQ(promptsShown, 0);
+    EXPECT_EQ(session.UpdateSignal.load(), 0);
+    EXPECT_EQ(driver.Unexpected(), 0);
+}
+
+TEST_F(Updates, AManualCheckWhileTheServerIsUnknownGivesUpAfterAboutFiveSeconds) {
+    Create();  // the start-up worker never learns the server here
+    const auto started = std::chrono::steady_clock::now();
+    form->N1->trigger();
+    ASSERT_EQ(session.ManualCheckState.load(), 1);
+    form->N1->trigger();  // a check is running: nothing happens
+    ASSERT_TRUE(WaitFor([&] { return !messages.empty(); }));
+    const auto waited = std::chrono::steady_clock::now() - started;
+
+    EXPECT_GE(waited, 4900ms);
+    EXPECT_EQ(messages, std::vector<std::string>{"升级服务暂不可用"});
+    // The checker waits while its message is up.
+    EXPECT_EQ(stateAtMessage, std::vector<int>{1});
+    ASSERT_TRUE(CheckEnded());
+    EXPECT_EQ(checkersMade, 1);
+    EXPECT_EQ(server.Requests().size(), 0u);
+
+    // A later click starts a new check.
+    session.ServerKnown = 1;
+    driver.On<TForm2>([](TForm2& prompt) { prompt.Button2->click(); });
+    form->N1->trigger();
+    ASSERT_TRUE(WaitFor([&] { return promptsShown == 1; }));
+    EXPECT_EQ(checkersMade, 2);
+}
+
+TEST_F(Updates, AResultIsDroppedWhileAListFailedToDownload) {
+    Create();
+    session.ServerKnown = 1;  // as the start-up worker leaves it
+    session.ChannelListReady = 0;
+    form->N1->trigger();
+    ASSERT_TRUE(CheckEnded());
+    ASSERT_TRUE(WaitFor([&] { return session.UpdateSignal.load() == 0; }));
+    // A few more ticks of the timer show nothing either.
+    QTest::qWait(1200);
+    EXPECT_EQ(driver.Seen(), 0);
+    EXPECT_EQ(promptsShown + notesShown, 0);
+
+    // The same for a result of the start-up worker, with each of the flags.
+    for (Flag* flag : {&session.AreaListReady, &session.RecommendListReady}) {
+        session.ChannelListReady = 1;
+        session.AreaListReady = 1;
+        session.RecommendListReady = 1;
+        *flag = 0;
+        session.UpdateSignal = 1;
+        ASSERT_TRUE(WaitFor([&] { return session.UpdateSignal.load() == 0; }));
+    }
+    QTest::qWait(600);
+    EXPECT_EQ(driver.Seen(), 0);
+}
+
+TEST_F(Updates, AnAcceptedUpdateIsDownloadedCheckedAndInstalledAtClose) {
+    data.Write("favor_list.txt", "id\r\n0\r\n100002\r\n100007\r\n");
+    ASSERT_EQ(CreateReminderMarker(session.DataDir), "");
+    Create();
+    session.ServerKnown = 1;
+    QSignalSpy closed(form.get(), &TForm1::closed);
+    driver.On<TForm2>([](TForm2& prompt) {
+        EXPECT_FALSE(prompt.CheckBox1->isChecked());
+        QTest::mouseClick(prompt.Button1, Qt::LeftButton);
+    });
+    driver.On<tform6>([](tform6& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("升级程序下载"));
+        EXPECT_EQ(dialog.lblDesc->text(), QString::fromUtf8("正在下载：apk.exe"));
+        EXPECT_EQ(dialog.btnCancel->text(), QString::fromUtf8("取消升级"));
+    });
+    form->N1->trigger();
+    ASSERT_TRUE(WaitFor([&] { return closed.count() == 1; }));
+
+    EXPECT_EQ(session.UpdateSignal.load(), 2);
+    EXPECT_EQ(session.InstallOnExit.load(), 1);
+    EXPECT_TRUE(data.Read("apk.exe") == installer);
+    EXPECT_EQ(data.Read("favor_list.old"), "id\r\n0\r\n100002\r\n100007\r\n");
+    EXPECT_TRUE(ReminderMarkerExists(session.DataDir));
+    EXPECT_TRUE(messages.empty());
+    ASSERT_NE(downloads, nullptr);
+    EXPECT_EQ(downloads->lblProgress->text(), QString::fromUtf8("600.00KB / 600.00KB"));
+    EXPECT_EQ(downloads->ProgressBar1->value(), downloads->ProgressBar1->maximum());
+    // The close wrote the launch script and started it.
+    EXPECT_EQ(installError, "");
+    EXPECT_EQ(data.Read("update.sh"), ShellInstallerScript(session.DataDir));
+    EXPECT_EQ(startedScripts, std::vector<std::string>{session.DataDir + "update.sh"});
+    EXPECT_EQ(driver.Unexpected(), 0);
+}
+
+TEST_F(Updates, AnInstallerWithoutAValidSignatureIsRemovedAndTheProgramGoesOn) {
+    test::SigningKeys strangers;
+    driver.On<TForm2>([](TForm2& prompt) { prompt.Button1->click(); });
+    driver.On<tform6>([](tform6&) {});  // the download runs to its end
+    for (const std::optional<std::string>& signature :
+         {std::optional<std::string>(strangers.Sign(installer)), std::optional<std::string>()}) {
+        SCOPED_TRACE(signature ? "wrong signature" : "no signature");
+        server.SetInstallerSignature(signature);
+        data.Write("apk.exe", "an older download");
+        messages.clear();
+        promptsShown = 0;
+        if (!form) {
+            Create();
+            session.ServerKnown = 1;
+        }
+        QSignalSpy closed(form.get(), &TForm1::closed);
+        form->N1->trigger();
+        ASSERT_TRUE(WaitFor([&] { return promptsShown == 1; }));
+
+        EXPECT_EQ(messages, std::vector<std::string>{"升级文件校验失败"});
+        EXPECT_FALSE(data.Exists("apk.exe"));
+        EXPECT_FALSE(data.Exists("favor_list.old"));
+        QTest::qWait(700);  // more than a tick of the update timer
+        EXPECT_EQ(closed.count(), 0);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(session.UpdateSignal.load(), 0);
+        EXPECT_EQ(session.InstallOnExit.load(), 0);
+    }
+    EXPECT_EQ(driver.Unexpected(), 0);
+    form.reset();
+    EXPECT_FALSE(data.Exists("update.sh"));
+    EXPECT_TRUE(startedScripts.empty());
+}
+
+TEST_F(Updates, ACancelledDownloadKeepsTheProgramAndItsFavourites) {
+    server.SetFailure(Endpoint::Installer, Failure::Hang);
+    Create();
+    session.ServerKnown = 1;
+    driver.On<TForm2>([](TForm2& prompt) { prompt.Button1->click(); });
+    driver.On<tform6>([&](tform6& dialog) {
+        // Cancel once the request is under way.
+        ASSERT_TRUE(server.WaitForRequests("/setup/", 1, std::chrono::milliseconds(kPatienceMs)));
+        QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    form->N1->trigger();
+    ASSERT_TRUE(WaitFor([&] { return promptsShown == 1; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    server.ReleaseHangs();
+
+    EXPECT_EQ(messages, std::vector<std::string>{"下载已取消"});
+    ASSERT_NE(downloads, nullptr);
+    ASSERT_TRUE(downloads->DownloadThread->WaitFinished(std::chrono::milliseconds(kPatienceMs)));
+    EXPECT_FALSE(data.Exists("apk.exe"));
+    EXPECT_FALSE(data.Exists("favor_list.old"));
+    EXPECT_EQ(session.UpdateSignal.load(), 0);
+    EXPECT_TRUE(form->isVisible());
+}
+
+// The prompt's buttons and the reminder marker, without a download.
+class PromptButtons : public ::testing::Test {
+  protected:
+    void SetUp() override { session.DataDir = data.Slashed(); }
+
+    test::TempDir data;
+    Session session;
+    DialogDriver driver;
+};
+
+TEST_F(PromptButtons, LeaveTheMarkerAsTheTickSays) {
+    struct Case {
+        const char* name;
+        bool markerBefore;
+        bool tick;  // the tick the listener leaves
+        bool acceptButton;
+        bool markerAfter;
+    };
+    const Case cases[] = {
+        {"later, reminders on", true, false, false, true},
+        {"later, reminders turned off", true, true, false, false},
+        {"later, reminders turned on", false, false, false, true},
+        {"later, reminders left off", false, true, false, false},
+        {"upgrade, reminders turned off", true, true, true, false},
+        {"upgrade, reminders turned on", false, false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(data.Path() / "updateV.kor");
+        if (c.markerBefore)
+            data.Write("updateV.kor", "");
+        std::vector<std::string> shown;
+        int downloads = 0;
+        UpdatePromptParts parts;
+        parts.session = &session;
+        parts.showDownloadDialog = [&](const std::string&, const std::string&) {
+            ++downloads;
+            return DownloadOutcome::Cancelled;
+        };
+        parts.showMessage = [&](const QString& text) { shown.push_back(text.toStdString()); };
+        session.UpdateSignal = 1;
+        TForm2 prompt(std::move(parts), nullptr);
+        EXPECT_EQ(session.UpdateSignal.load(), 0);
+        EXPECT_EQ(prompt.CheckBox1->isChecked(), !c.markerBefore);
+        prompt.CheckBox1->setChecked(c.tick);
+        QTimer::singleShot(0, &prompt, [&] {
+            QTest::mouseClick(c.acceptButton ? prompt.Button1 : prompt.Button2, Qt::LeftButton);
+        });
+        prompt.exec();
+
+        EXPECT_EQ(data.Exists("updateV.kor"), c.markerAfter);
+        if (c.markerAfter) {
+            EXPECT_EQ(data.Read("updateV.kor"), "");
+        }
+        EXPECT_EQ(downloads, c.acceptButton ? 1 : 0);
+        EXPECT_EQ(shown, c.acceptButton ? std::vector<std::string>{"下载已取消"}
+                                        : std::vector<std::string>{});
+    }
+}
+
+TEST_F(PromptButtons, AMarkerThatCannotBeWrittenKeepsThePromptOpen) {
+    session.DataDir = data.Slashed() + "missing/";
+    std::vector<std::string> shown;
+    UpdatePromptParts parts;
+    parts.session = &session;
+    parts.showMessage = [&](const QString& text) { shown.push_back(text.toStdString()); };
+    TForm2 prompt(std::move(parts), nullptr);
+    prompt.CheckBox1->setChecked(false);
+    prompt.show();
+    prompt.Button2->click();
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(prompt.isVisible());
+}
+
+TEST_F(PromptButtons, ADownloadThatCannotStartIsReportedAsMissing) {
+    std::vector<std::string> shown;
+    UpdatePromptParts parts;
+    parts.session = &session;
+    parts.showDownloadDialog = [](const std::string&, const std::string&) {
+        return DownloadOutcome::NotShown;
+    };
+    parts.showMessage = [&](const QString& text) { shown.push_back(text.toStdString()); };
+    TForm2 prompt(std::move(parts), nullptr);
+    prompt.show();
+    prompt.Button1->click();
+    EXPECT_EQ(shown, std::vector<std::string>{"未找到升级文件，请检查网络连接"});
+    EXPECT_FALSE(prompt.isVisible());
+    EXPECT_NE(session.UpdateSignal.load(), 2);
+}
+
+// The download dialog alone against the loopback server.
+class DownloadDialog : public ::testing::Test {
+  protected:
+    void SetUp() override { server.SetInstallerLocation(kInstallerLocation); }
+    std::string Url() const { return AppServerUrl(server.Address(), kInstallerLocation); }
+    std::string Target() const { return data.Slashed() + "apk.exe"; }
+
+    CurlGlobal curl;
+    test::TempDir data;
+    test::FakeDirectoryServer server;
+    tform6 dialog;
+};
+
+TEST_F(DownloadDialog, ShowsTheAmountsWhenTheLengthIsKnownAndKeepsTheStartTextOtherwise) {
+    const auto bytes = InstallerBytes(3 * 1048576);
+    server.SetInstaller(bytes);
+    EXPECT_EQ(dialog.ShowDownloadDialog(Url(), Target()), DownloadOutcome::Completed);
+    EXPECT_EQ(dialog.lblProgress->text(), QString::fromUtf8("3.00MB / 3.00MB"));
+    EXPECT_EQ(dialog.lblDesc->text(), QString::fromUtf8("正在下载：apk.exe"));
+    EXPECT_TRUE(data.Read("apk.exe") == bytes);
+
+    // Shown again: the texts start over, and without a length they stay.
+    server.SetFailure(Endpoint::Installer, Failure::NoLength);
+    std::filesystem::remove(Target());
+    EXPECT_EQ(dialog.ShowDownloadDialog(Url(), data.Slashed() + "second.exe"),
+              DownloadOutcome::Completed);
+    EXPECT_EQ(dialog.lblProgress->text(), QString::fromUtf8("0/0"));
+    EXPECT_EQ(dialog.ProgressBar1->value(), 0);
+    EXPECT_EQ(dialog.lblDesc->text(), QString::fromUtf8("正在下载：second.exe"));
+    EXPECT_TRUE(data.Read("second.exe") == bytes);
+}
+
+TEST_F(DownloadDialog, ReportsAFailedTransferAndACheckThatRefusesTheFile) {
+    server.SetFailure(Endpoint::Installer, Failure::Status404);
+    EXPECT_EQ(dialog.ShowDownloadDialog(Url(), Target()), DownloadOutcome::Failed);
+    server.SetFailure(Endpoint::Installer, Failure::None);
+    EXPECT_EQ(dialog.ShowDownloadDialog(Url(), Target(),
+                                        [](const std::string&, const std::string&,
+                                           const std::function<bool()>&) { return false; }),
+              DownloadOutcome::Rejected);
+    EXPECT_FALSE(data.Exists("apk.exe"));
+}
+
+TEST_F(DownloadDialog, CancelClosesAtOnceAndANewShowingIsNotClosedByTheOldWorker) {
+    server.SetFailure(Endpoint::Installer, Failure::Hang);
+    DialogDriver driver;
+    driver.On<tform6>([&](tform6& shown) {
+        ASSERT_TRUE(server.WaitForRequests("/setup/", 1, std::chrono::milliseconds(kPatienceMs)));
+        shown.btnCancelClick();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(dialog.ShowDownloadDialog(Url(), Target()), DownloadOutcome::Cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    auto cancelled = dialog.DownloadThread;
+
+    // The next download starts while the cancelled worker may still be ending;
+    // its late news must not close the new showing.
+    server.SetFailure(Endpoint::Installer, Failure::None);
+    server.ReleaseHangs();
+    server.SetInstaller(InstallerBytes(200000));
+    EXPECT_EQ(dialog.ShowDownloadDialog(Url(), Target()), DownloadOutcome::Completed);
+    ASSERT_TRUE(cancelled->WaitFinished(std::chrono::milliseconds(kPatienceMs)));
+    EXPECT_TRUE(data.Read("apk.exe") == InstallerBytes(200000));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(data.Path()))
+        ++files;
+    EXPECT_EQ(files, 1u) << "a temporary file was left behind";
+}
+
+}  // namespace
+}  // namespace korvale
