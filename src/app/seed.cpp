@@ -44,11 +44,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
         a, b, [](unsigned char x, unsigned char y) { return std::toupper(x) == std::toupper(y); });
 }
 
-bool Exists(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::exists(path, ignored);
-}
-
 }  // namespace
 
 bool ExtractSeed(std::string_view name, std::string_view type, const std::string& path) {
@@ -79,7 +74,7 @@ std::string SeedCatalogue(const std::string& dataDir, const FileWriter& writeWho
     };
     for (const auto& step : steps) {
         const std::string path = dataDir + step.file;
-        if (Exists(path))
+        if (FileExists(path))
             continue;
         if (!step.resourceName.empty()) {
             // A copy that cannot be written is left out; the tables report it.

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_descriptor.h"
 #include "gbk_text.h"
 
 namespace korvale {
@@ -16,21 +17,6 @@ namespace {
 
 // Offsets are 32-bit to keep the table small; a list beyond that is refused.
 constexpr std::size_t kMaxTextBytes = std::numeric_limits<std::uint32_t>::max() - 16;
-
-class FileDescriptor final {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int Get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 std::string FileError(const char* what, const std::filesystem::path& file, int error) {
     return std::string(what) + " " + file.string() + ": " + std::strerror(error);

@@ -9,33 +9,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "file_descriptor.h"
+
 namespace korvale {
 namespace {
 
 std::string ErrorText(const std::string& what, const std::filesystem::path& file) {
     return what + " " + file.string() + ": " + std::strerror(errno);
 }
-
-// Owns a POSIX descriptor for the life of one write.
-class FileDescriptor final {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int Get() const { return fd_; }
-    int Release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-  private:
-    int fd_;
-};
 
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
     static thread_local std::mt19937 random{std::random_device{}()};
@@ -76,6 +57,11 @@ std::string WriteFileAtomically(const std::filesystem::path& target, std::string
         return error;
     }
     return {};
+}
+
+bool FileExists(const std::filesystem::path& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored);
 }
 
 bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes) {

@@ -12,6 +12,9 @@ namespace korvale {
 [[nodiscard]] std::string WriteFileAtomically(const std::filesystem::path& target,
                                               std::string_view bytes);
 
+// Whether something exists at `path`; errors count as "no".
+[[nodiscard]] bool FileExists(const std::filesystem::path& path);
+
 // Reads a whole file; false when it cannot be opened or read.
 [[nodiscard]] bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes);
 

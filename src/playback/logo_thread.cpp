@@ -5,11 +5,13 @@
 #include <system_error>
 #include <vector>
 
+#include "atomic_file.h"
 #include "catalogue_files.h"
 #include "last_station.h"
 #include "list_data.h"
 #include "play_list.h"
 #include "session.h"
+#include "station_id.h"
 
 namespace korvale {
 namespace {
@@ -21,21 +23,6 @@ constexpr milliseconds kWake{1000};
 // leaves its start wait on the first sees that long whether the second
 // overwrote its 2.
 constexpr milliseconds kCloseOrderWait{250};
-
-bool FileExists(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::exists(path, ignored);
-}
-
-bool IsStationId(std::string_view id) {
-    if (id.empty())
-        return false;
-    for (char c : id) {
-        if (c < '0' || c > '9')
-            return false;
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -51,14 +51,4 @@ std::string LogoUrl(std::string_view appServer, std::string_view stationId) {
     return Joined({"http://", appServer, "/logo/", stationId, ".gif"});
 }
 
-bool IsStationId(std::string_view id) {
-    if (id.empty())
-        return false;
-    for (char c : id) {
-        if (c < '0' || c > '9')
-            return false;
-    }
-    return true;
-}
-
 }  // namespace korvale

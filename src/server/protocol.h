@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "station_id.h"
+
 namespace korvale {
 
 // Query constants of every request to the servers.
@@ -35,8 +37,5 @@ inline constexpr std::size_t kMaxLogoBytes = 2u << 20;
 [[nodiscard]] std::string AppServerUrl(std::string_view appServer, std::string_view location);
 [[nodiscard]] std::string LogoUrl(std::string_view appServer, std::string_view stationId);
 
-// True for a non-empty run of ASCII digits: the only station ids that may
-// become part of a file name or a URL.
-[[nodiscard]] bool IsStationId(std::string_view id);
 
 }  // namespace korvale

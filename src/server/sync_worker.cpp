@@ -6,6 +6,7 @@
 
 #include "account_file.h"
 #include "answer_parsers.h"
+#include "atomic_file.h"
 #include "fetch_text.h"
 #include "http_client.h"
 #include "list_refresh.h"
@@ -21,11 +22,6 @@ constexpr milliseconds kIdleWake{1000};
 // A close sets `ClosingFlag` just before it sets the run flag to 0; the worker
 // waits that long at most so that its 2 is not overwritten by that 0.
 constexpr milliseconds kCloseOrderWait{1000};
-
-bool FileExists(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::exists(path, ignored);
-}
 
 }  // namespace
 

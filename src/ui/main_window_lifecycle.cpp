@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 
+#include "atomic_file.h"
 #include "catalogue_tables.h"
 #include "closing_waits.h"
 #include "main_window.h"
@@ -44,11 +45,6 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
     p.setColor(QPalette::WindowText, colour);
     p.setColor(QPalette::Text, colour);
     widget->setPalette(p);
-}
-
-bool FileExists(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::exists(path, ignored);
 }
 
 // Moves "favor_list.old" over "favor_list.txt" once: the copy is removed after
