@@ -152,6 +152,12 @@ class Updates : public ::testing::Test {
         return QTest::qWaitFor(condition, kPatienceMs);
     }
 
+    // Lets the update timer tick `n` more times.
+    bool TimerTicks(int n) {
+        QSignalSpy ticks(form->Timer2, &QTimer::timeout);
+        return WaitFor([&] { return ticks.count() >= n; });
+    }
+
     bool CheckEnded() {
         return WaitFor([this] { return session.ManualCheckState.load() == 2; });
     }
@@ -266,7 +272,7 @@ TEST_F(Updates, AResultIsDroppedWhileAListFailedToDownload) {
     ASSERT_TRUE(CheckEnded());
     ASSERT_TRUE(WaitFor([&] { return session.UpdateSignal.load() == 0; }));
     // A few more ticks of the timer show nothing either.
-    QTest::qWait(1200);
+    ASSERT_TRUE(TimerTicks(3));
     EXPECT_EQ(driver.Seen(), 0);
     EXPECT_EQ(promptsShown + notesShown, 0);
 
@@ -279,7 +285,7 @@ TEST_F(Updates, AResultIsDroppedWhileAListFailedToDownload) {
         session.UpdateSignal = 1;
         ASSERT_TRUE(WaitFor([&] { return session.UpdateSignal.load() == 0; }));
     }
-    QTest::qWait(600);
+    ASSERT_TRUE(TimerTicks(2));
     EXPECT_EQ(driver.Seen(), 0);
 }
 
@@ -339,7 +345,7 @@ TEST_F(Updates, AnInstallerWithoutAValidSignatureIsRemovedAndTheProgramGoesOn) {
         EXPECT_EQ(messages, std::vector<std::string>{"升级文件校验失败"});
         EXPECT_FALSE(data.Exists("apk.exe"));
         EXPECT_FALSE(data.Exists("favor_list.old"));
-        QTest::qWait(700);  // more than a tick of the update timer
+        ASSERT_TRUE(TimerTicks(2));
         EXPECT_EQ(closed.count(), 0);
         EXPECT_TRUE(form->isVisible());
         EXPECT_EQ(session.UpdateSignal.load(), 0);
