@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "curl_global.h"
+#include "file_descriptor.h"
 
 namespace korvale {
 namespace {
@@ -25,26 +26,6 @@ struct EasyDeleter {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
 using Easy = std::unique_ptr<CURL, EasyDeleter>;
-
-// Owns the descriptor of the temporary file while it is written.
-class FileDescriptor final {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { Close(); }
-    [[nodiscard]] int Get() const { return fd_; }
-    bool Close() {
-        if (fd_ < 0)
-            return true;
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
 
 // A plain GET: http and https only (also after a redirect), no proxy, no
 // signals, failing on an HTTP error status.
@@ -180,7 +161,7 @@ void TFileDownLoadThread::Execute() {
     ReportProgress(transfer.written, length > 0 ? static_cast<std::uint64_t>(length) : 0);
     easy.reset();
 
-    if (::fsync(fd.Get()) != 0 || !fd.Close()) {
+    if (::fsync(fd.Get()) != 0 || ::close(fd.Release()) != 0) {
         discard();
         return finish(DownloadError::WriteFailed);
     }
