@@ -32,23 +32,27 @@ class ScriptedPlayer final : public MediaPlayer {
         Clock::time_point when;
     };
 
+    // Each command takes effect before it is recorded, so a test that saw
+    // the record sees its effect.
     void SetURL(const std::string& url) override {
-        Record("url " + url);
-        std::lock_guard lock(mutex_);
-        url_ = url;
+        {
+            std::lock_guard lock(mutex_);
+            url_ = url;
+        }
         state = wmppsReady;
+        Record("url " + url);
     }
     std::string URL() const override {
         std::lock_guard lock(mutex_);
         return url_;
     }
     void Play() override {
-        Record("play");
         state = afterPlay.load();
+        Record("play");
     }
     void Stop() override {
-        Record("stop");
         state = wmppsStopped;
+        Record("stop");
     }
     int PlayState() const override {
         if (failNextState.exchange(false))
@@ -58,8 +62,8 @@ class ScriptedPlayer final : public MediaPlayer {
     void SetVolume(int volume) override { volume_ = volume; }
     int Volume() const override { return volume_; }
     void SetMute(bool mute) override {
-        Record(mute ? "mute" : "unmute");
         mute_ = mute;
+        Record(mute ? "mute" : "unmute");
     }
     bool Mute() const override { return mute_; }
 
