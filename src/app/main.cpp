@@ -69,8 +69,9 @@ void WireUpdates(korvale::MainWindowParts& parts, korvale::Session& session,
                                                         const std::string& target) {
             if (!*downloads)
                 *downloads = new korvale::tform6(&owner);
-            return (*downloads)->ShowDownloadDialog(
-                url, target, korvale::SignedInstallerCheck(korvale::ReleasePublicKey()));
+            return (*downloads)
+                ->ShowDownloadDialog(url, target,
+                                     korvale::SignedInstallerCheck(korvale::ReleasePublicKey()));
         };
         prompt.showMessage = [&owner](const QString& text) { owner.ShowMessageCentred(text); };
         korvale::TForm2(std::move(prompt), &owner).exec();

@@ -1,7 +1,6 @@
 #include "catalogue_table.h"
 
 #include <algorithm>
-
 #include <utility>
 
 #include "catalogue_files.h"
@@ -237,15 +236,18 @@ void CatalogueTable::MoveTo(std::size_t row, bool eof) {
     current_ = row;
     eof_ = eof;
     if (moved)
-        for (TableObserver* observer : observers_) observer->CurrentRowMoved();
+        for (TableObserver* observer : observers_)
+            observer->CurrentRowMoved();
 }
 
 void CatalogueTable::BeginReset() {
-    for (TableObserver* observer : observers_) observer->RowsAboutToReset();
+    for (TableObserver* observer : observers_)
+        observer->RowsAboutToReset();
 }
 
 void CatalogueTable::EndReset() {
-    for (TableObserver* observer : observers_) observer->RowsReset();
+    for (TableObserver* observer : observers_)
+        observer->RowsReset();
 }
 
 }  // namespace korvale
@@ -258,8 +260,7 @@ void CatalogueTable::AddObserver(TableObserver* observer) {
 }
 
 void CatalogueTable::RemoveObserver(TableObserver* observer) {
-    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer),
-                     observers_.end());
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
 
 }  // namespace korvale

@@ -37,5 +37,4 @@ inline constexpr std::size_t kMaxLogoBytes = 2u << 20;
 [[nodiscard]] std::string AppServerUrl(std::string_view appServer, std::string_view location);
 [[nodiscard]] std::string LogoUrl(std::string_view appServer, std::string_view stationId);
 
-
 }  // namespace korvale

@@ -34,7 +34,8 @@ QToolButton* MakeButton(QWidget* parent, const char* name, QRect place, const ch
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
     button->setIconSize(place.size());
-    if (face) button->setIcon(QIcon(QString::fromLatin1(":/skin/") + QString::fromLatin1(face)));
+    if (face)
+        button->setIcon(QIcon(QString::fromLatin1(":/skin/") + QString::fromLatin1(face)));
     // The hint exists for screen readers; it is not shown as a tooltip.
     if (!tip.isEmpty())
         button->setAccessibleName(tip);
