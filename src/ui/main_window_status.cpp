@@ -79,8 +79,11 @@ void TForm1::Timer1Timer() {
 
 void TForm1::ShowClock(const std::string& text) {
     const QString shown = QString::fromStdString(text);
+    // The timer ticks three times a second and the clock moves once: only a
+    // change is painted. The digits are painted; screen readers read the name.
+    if (VrClock1->accessibleName() == shown)
+        return;
     VrClock1->display(shown);
-    // The digits are painted; screen readers read the name.
     VrClock1->setAccessibleName(shown);
 }
 
