@@ -9,11 +9,14 @@
 # mpv (package mpv).
 #
 # For each player:
-#   start     from the process start until sound plays: Korvale's driver
+#   launch s  from the process start until sound plays: Korvale's driver
 #             reports the player's playing state (the status line's "playing"),
 #             cvlc the end of its start-up buffering and mpv the opening of its
 #             audio output, both from their own log lines; the players start
 #             one after the other, each alone;
+#   start s   from the listener's start until sound plays: for Korvale from
+#             the double-click (window) or the play request (monitor), the
+#             program already running; for cvlc and mpv the same as launch;
 #   CPU, RSS, switches/s
 #             with all four playing at once, after 2 s to settle, over the same
 #             steady period: CPU time (user and system, all threads) as a share
@@ -63,6 +66,7 @@ resident_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
 names=()
 pids=()
 starts=()
+actions=()
 # Starts one player and waits until it plays; it keeps playing for the
 # steady period, which all players share.
 start_player() {
@@ -86,17 +90,23 @@ start_player() {
         fi
     done
     starts+=($(( $(now_ns) - started )))
+    # Korvale runs before the listener starts a station; its driver also
+    # tells the time from that start. For cvlc and mpv the launch is the start.
+    local action
+    action=$(awk '/^playing [0-9]+$/ { print $2 / 1000; exit }' "$log")
+    actions+=("${action:-$(awk -v s="${starts[-1]}" 'BEGIN { print s / 1e9 }')}")
 }
 cleanup_players() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
 trap 'cleanup_players; cleanup' EXIT
 
 # Long enough to outlast the measurement; each is ended once measured.
 keep=$((steady + 120))
 # One at a time to playing, so that no start waits for another.
-start_player "korvale window" '^playing$' "$driver" window "$url" "$keep"
-start_player "korvale monitor" '^playing$' "$driver" monitor "$url" "$keep"
+start_player "korvale window" '^playing [0-9]+$' "$driver" window "$url" "$keep"
+start_player "korvale monitor" '^playing [0-9]+$' "$driver" monitor "$url" "$keep"
 start_player "cvlc" 'Decoder wait done' cvlc -vv --no-video --aout=dummy "$url"
 start_player "mpv --no-video" '^AO: \[null\]' mpv --no-video --ao=null --quiet "$url"
 
@@ -117,13 +127,13 @@ for i in "${!pids[@]}"; do
     rss[$i]=$(resident_kb "${pids[$i]}")
 done
 
-printf '%-16s %9s %9s %10s %12s\n' player "start s" "CPU %" "RSS MB" "switches/s"
+printf '%-16s %9s %9s %9s %10s %12s\n' player "launch s" "start s" "CPU %" "RSS MB" "switches/s"
 for i in "${!pids[@]}"; do
-    awk -v n="${names[$i]}" -v s="${starts[$i]}" -v c0="${cpu0[$i]}" -v c1="${cpu1[$i]}" \
+    awk -v n="${names[$i]}" -v s="${starts[$i]}" -v a="${actions[$i]}" -v c0="${cpu0[$i]}" -v c1="${cpu1[$i]}" \
         -v w0="${sw0[$i]}" -v w1="${sw1[$i]}" -v t0="$t0" -v t1="$t1" -v r="${rss[$i]}" \
         -v hz="$ticks" 'BEGIN {
         span = (t1 - t0) / 1e9
-        printf "%-16s %9.2f %9.2f %10.1f %12.1f\n", n, s / 1e9,
+        printf "%-16s %9.2f %9.2f %9.2f %10.1f %12.1f\n", n, s / 1e9, a,
                100 * (c1 - c0) / hz / span, r / 1024, (w1 - w0) / span
     }'
 done

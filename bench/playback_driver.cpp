@@ -5,8 +5,9 @@
 //       prints its address and serves until standard input closes.
 //   playback_driver window <url> <seconds>
 //       Korvale's window (offscreen), libVLC player and playback monitor over a
-//       one-station catalogue: double-clicks the station, prints "playing" once
-//       the player plays, keeps playing for <seconds>, then closes the window.
+//       one-station catalogue: double-clicks the station, prints "playing" and
+//       the milliseconds since the double-click once the player plays, keeps
+//       playing for <seconds>, then closes the window.
 //   playback_driver monitor <url> <seconds>
 //       The same without the window: the session, the player and the monitor.
 //
@@ -47,8 +48,13 @@ std::unique_ptr<korvale::MediaPlayer> MakePlayer() {
     return std::move(start.player);
 }
 
-void SayPlaying() {
-    std::printf("playing\n");
+using Clock = std::chrono::steady_clock;
+
+// "playing" and the time from the start action (the double-click, or the
+// play request) until the player plays.
+void SayPlaying(Clock::time_point started) {
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+    std::printf("playing %lld\n", static_cast<long long>(took.count()));
     std::fflush(stdout);
 }
 
@@ -70,12 +76,13 @@ int Monitor(const std::string& url, int seconds) {
     session.PlayWorkerRun = 1;
     auto monitor = std::make_shared<korvale::TPlayThread>(session, *player, nullptr);
     monitor->Start();
+    const auto started = Clock::now();
     session.CurrentUrl = url;
     session.PlayRequestState = 1;
     // Watching for the start only; the steady period is left alone.
     for (int i = 0; i < 3000 && player->PlayState() != korvale::wmppsPlaying; ++i)
         std::this_thread::sleep_for(10ms);
-    SayPlaying();
+    SayPlaying(started);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     session.PlayWorkerRun = 0;
     monitor->WaitFinished(5s);
@@ -128,6 +135,7 @@ int Window(int argc, char** argv, const std::string& url, int seconds) {
         korvale::TForm1 form(std::move(parts));
         form.show();
         form.DBGridEh1->setCurrentIndex(form.DBGridEh1->model()->index(0, 0));
+        const auto started = Clock::now();
         form.DBGridEh1DblClick();
 
         QTimer watch;
@@ -135,7 +143,7 @@ int Window(int argc, char** argv, const std::string& url, int seconds) {
             if (player->PlayState() != korvale::wmppsPlaying)
                 return;
             watch.stop();
-            SayPlaying();
+            SayPlaying(started);
             QTimer::singleShot(std::chrono::seconds(seconds), &form, [&form] { form.close(); });
         });
         watch.start(10);
