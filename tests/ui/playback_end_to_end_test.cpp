@@ -106,6 +106,18 @@ TEST_F(PlaybackEndToEnd, PlaysStopsResumesAndStepsThroughTheStations) {
     EXPECT_FALSE(player->Mute());  // the start-up priming's silence is lifted
     EXPECT_EQ(form->Label4->text().toStdString(), "中国之声");
 
+    // The station that plays, double-clicked again: a fresh start on screen,
+    // the stream plays on without a new connection.
+    const int listening = server->Connections();
+    DoubleClickStation(0);
+    EXPECT_EQ(Status(), kConnecting);
+    ASSERT_TRUE(WaitForStatus(kPlaying)) << Describe();
+    // Longer than a switch would take (its pause is half a second).
+    EXPECT_FALSE(test::WaitUntil(
+        [&] { return server->Connections() != listening || player->PlayState() != wmppsPlaying; },
+        1500ms))
+        << Describe();
+
     QTest::mouseClick(form->RzShapeButton1, Qt::LeftButton);
     EXPECT_EQ(Status(), "已停止 ");
     ASSERT_TRUE(test::WaitUntil([&] {
