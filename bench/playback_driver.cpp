@@ -12,9 +12,6 @@
 //       The same without the window: the session, the player and the monitor.
 //
 // The audio output is KORVALE_AUDIO_OUTPUT, else libVLC's null output "dummy".
-#include <QApplication>
-#include <QTableView>
-#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +21,10 @@
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <QApplication>
+#include <QTableView>
+#include <QTimer>
 
 #include "audio_stream_server.h"
 #include "main_window.h"

@@ -3,6 +3,11 @@
 // station grid having painted, and the paint of a scrolled page.
 // Targets: each under 50 ms; scrolling never stalls.
 
+#include <cstdlib>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -10,10 +15,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <cstdlib>
-#include <memory>
-
-#include <benchmark/benchmark.h>
 
 #include "catalogue_tables.h"
 #include "main_window.h"

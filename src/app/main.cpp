@@ -1,11 +1,12 @@
 // The program entry: the data folder, the seed catalogue, the shared parts
 // and the main window, wired together in one place.
-#include <QApplication>
-#include <QMessageBox>
-#include <QPointer>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 
 #include "curl_global.h"
 #include "download_dialog.h"

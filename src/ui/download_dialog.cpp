@@ -1,14 +1,15 @@
 #include "download_dialog.h"
 
+#include <climits>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
 #include <QLabel>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
-#include <climits>
-#include <filesystem>
-#include <mutex>
-#include <system_error>
 
 #include "amounts_text.h"
 #include "ui_relay.h"

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QDialog>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include <QDialog>
 
 #include "file_download.h"
 

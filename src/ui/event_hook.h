@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QEvent>
-#include <QObject>
 #include <functional>
 #include <initializer_list>
 #include <vector>
+
+#include <QEvent>
+#include <QObject>
 
 namespace korvale {
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QStyledItemDelegate>
 #include <functional>
 #include <memory>
+
+#include <QStyledItemDelegate>
 
 #include "list_look.h"
 #include "skin_picture.h"

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QColor>
 #include <cstddef>
 #include <cstdint>
+
+#include <QColor>
 
 #include "categories.h"
 

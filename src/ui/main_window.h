@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QPoint>
-#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include <QPoint>
+#include <QWidget>
 
 #include "breadcrumb.h"
 #include "skin_picture.h"

@@ -1,4 +1,6 @@
 // Creation and close of the main window.
+#include <filesystem>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +16,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <filesystem>
 
 #include "atomic_file.h"
 #include "catalogue_tables.h"

@@ -1,5 +1,11 @@
 // The play control: start and stop, previous and next, the station list's
 // double-click.
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QIcon>
@@ -11,11 +17,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <chrono>
-#include <filesystem>
-#include <optional>
-#include <string>
-#include <thread>
 
 #include "catalogue_tables.h"
 #include "elapsed_clock.h"

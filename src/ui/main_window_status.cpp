@@ -1,12 +1,13 @@
 // The status line and the elapsed clock (`Timer1`), and the playback
 // monitor's view of the window.
+#include <memory>
+#include <string>
+
 #include <QCheckBox>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QString>
 #include <QTime>
-#include <memory>
-#include <string>
 
 #include "elapsed_clock.h"
 #include "main_window.h"

@@ -1,12 +1,13 @@
 // Volume and mute: the painted volume bar `Image6`, its frame `Image5` and the
 // mute button `RzShapeButton7`.
+#include <algorithm>
+
 #include <QEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QToolButton>
-#include <algorithm>
 
 #include "main_window.h"
 #include "media_player.h"

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
 #include <functional>
 #include <memory>
 #include <mutex>
+
+#include <QPointer>
+#include <QWidget>
 
 namespace korvale {
 

@@ -1,12 +1,13 @@
 #include "update_prompt_window.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRegion>
-#include <filesystem>
-#include <system_error>
 
 #include "account_file.h"
 #include "atomic_file.h"

@@ -1,7 +1,8 @@
 #include "volume_bar.h"
 
-#include <QColor>
 #include <algorithm>
+
+#include <QColor>
 
 namespace korvale {
 

@@ -1,9 +1,10 @@
 #include "window_manual_check_messages.h"
 
-#include <QCheckBox>
-#include <QLabel>
 #include <condition_variable>
 #include <mutex>
+
+#include <QCheckBox>
+#include <QLabel>
 
 #include "main_window.h"
 #include "session.h"

@@ -9,6 +9,7 @@
 #include "protocol.h"
 #include "server_fixture.h"
 #include "signing_keys.h"
+#include "varied_bytes.h"
 
 namespace korvale {
 namespace {
@@ -19,17 +20,6 @@ using test::Failure;
 using test::kPatience;
 
 constexpr const char* kLocation = "files/korvale-setup.exe";
-
-// Bytes that are not all alike, so that a misplaced piece shows.
-std::string InstallerBytes(std::size_t size) {
-    std::string bytes(size, '\0');
-    std::uint32_t x = 2463534242u;
-    for (auto& b : bytes) {
-        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-        b = static_cast<char>(x);
-    }
-    return bytes;
-}
 
 class FileDownload : public test::ServerFixture {
   protected:
@@ -88,7 +78,7 @@ class FileDownload : public test::ServerFixture {
 };
 
 TEST_F(FileDownload, ReportsGrowingCountsAgainstTheTotalAndCompletes) {
-    const auto bytes = InstallerBytes(3 * 1048576 + 17);
+    const auto bytes = test::VariedBytes(3 * 1048576 + 17);
     server.SetInstaller(bytes);
     Download(Url(), Target());
 
@@ -108,7 +98,7 @@ TEST_F(FileDownload, ReportsGrowingCountsAgainstTheTotalAndCompletes) {
 }
 
 TEST_F(FileDownload, CompletesWithTheTotalUnknownWhenNoLengthIsSent) {
-    const auto bytes = InstallerBytes(700000);
+    const auto bytes = test::VariedBytes(700000);
     server.SetInstaller(bytes);
     server.SetFailure(Endpoint::Installer, Failure::NoLength);
     Download(Url(), Target());
@@ -184,7 +174,7 @@ TEST_F(FileDownload, ARefusedFileNeverTakesTheTargetsPlace) {
 TEST_F(FileDownload, TakesAnInstallerOnlyWithItsOwnValidSignature) {
     test::SigningKeys keys;
     test::SigningKeys strangers;
-    const auto bytes = InstallerBytes(400000);
+    const auto bytes = test::VariedBytes(400000);
     auto tampered = bytes;
     tampered[1234] = static_cast<char>(tampered[1234] ^ 0x20);
     struct Case {

@@ -1,9 +1,10 @@
 // Test entry for widget tests: one QApplication on the offscreen platform
 // unless the caller chose another.
-#include <QApplication>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)

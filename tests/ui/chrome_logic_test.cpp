@@ -1,6 +1,6 @@
-#include <QColor>
-
 #include <gtest/gtest.h>
+
+#include <QColor>
 
 #include "hit_areas.h"
 #include "volume_bar.h"

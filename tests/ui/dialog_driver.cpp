@@ -1,7 +1,8 @@
 #include "dialog_driver.h"
 
-#include <QApplication>
 #include <algorithm>
+
+#include <QApplication>
 
 namespace korvale::test {
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include <QDialog>
 #include <QPointer>
 #include <QTimer>
-#include <functional>
-#include <vector>
 
 namespace korvale::test {
 

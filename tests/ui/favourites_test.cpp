@@ -1,5 +1,9 @@
 // Favourites: adding from the button and the list menu, the duplicate check,
 // removing by the menu and the Delete key, and the favourites file.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QLineEdit>
@@ -7,9 +11,6 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
-#include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "catalogue_tables.h"
 #include "list_window_fixture.h"

@@ -1,14 +1,15 @@
 // The drawing of the list rows: separators, the selection band, the row icons
 // and the blank empty lists, read back from the painted grids.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
 #include <QAccessible>
 #include <QImage>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
-#include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "list_look.h"
 #include "list_window_fixture.h"

@@ -4,14 +4,15 @@
 // category navigation, list drawing, search and favourites. The tests click
 // and double-click the real widgets.
 
-#include <QString>
-#include <QStringList>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
 
 #include "main_window.h"
 #include "session.h"

@@ -1,5 +1,10 @@
 #include "main_window.h"
 
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,59 +15,21 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <filesystem>
-#include <thread>
-
-#include <gtest/gtest.h>
 
 #include "catalogue_tables.h"
 #include "media_player.h"
 #include "seed.h"
 #include "session.h"
 #include "temp_dir.h"
+#include "window_test_parts.h"
 #include "worker.h"
 
 namespace korvale {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Records what the window asks of its player.
-class RecordingPlayer final : public MediaPlayer {
-  public:
-    void SetURL(const std::string& url) override { url_ = url, log += "url;"; }
-    std::string URL() const override { return url_; }
-    void Play() override { log += "play;"; }
-    void Stop() override { log += "stop;"; }
-    int PlayState() const override { return wmppsReady; }
-    void SetVolume(int v) override { volume_ = v, log += "volume;"; }
-    int Volume() const override { return volume_; }
-    void SetMute(bool m) override { mute_ = m, log += "mute;"; }
-    bool Mute() const override { return mute_; }
-    std::string log;
-
-  private:
-    std::string url_;
-    int volume_ = 100;
-    bool mute_ = false;
-};
-
-// A worker loop that keeps the run-flag handshake.
-class LoopingWorker final : public Worker {
-  public:
-    LoopingWorker(Session& s, State& run) : s_(s), run_(run) {}
-
-  protected:
-    void Execute() override {
-        while (run_.load() == 1)
-            s_.Changed.WaitFor(30s, [&] { return run_.load() != 1; });
-        run_ = 2;
-    }
-
-  private:
-    Session& s_;
-    State& run_;
-};
+using test::LoopingWorker;
+using test::RecordingPlayer;
 
 class MainWindow : public ::testing::Test {
   protected:

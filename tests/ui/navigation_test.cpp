@@ -1,13 +1,13 @@
 // The category tree, the drill-down lists, the breadcrumb and the back step,
 // driven by clicks and double-clicks on the real widgets.
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QLabel>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
-
-#include <gtest/gtest.h>
 
 #include "catalogue_tables.h"
 #include "list_window_fixture.h"

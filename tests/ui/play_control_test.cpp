@@ -1,6 +1,8 @@
 // The play control on the real window with a recording player: starts and
 // stops, the play list ring, previous and next, the refusals, the status line
 // and the clock, volume and mute.
+#include <filesystem>
+
 #include <QLCDNumber>
 #include <QLabel>
 #include <QTableView>
@@ -8,7 +10,6 @@
 #include <QTime>
 #include <QTimer>
 #include <QTreeWidget>
-#include <filesystem>
 
 #include "catalogue_tables.h"
 #include "elapsed_clock.h"

@@ -1,12 +1,6 @@
 #pragma once
 
 // A main window over a small catalogue of our own, for the play control's tests.
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QIcon>
-#include <QPixmap>
-#include <QTest>
-#include <QToolButton>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -16,6 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QPixmap>
+#include <QTest>
+#include <QToolButton>
+
 #include "gbk_text.h"
 #include "main_window.h"
 #include "media_player.h"
@@ -23,6 +24,7 @@
 #include "session.h"
 #include "temp_dir.h"
 #include "ui_relay.h"
+#include "window_test_parts.h"
 #include "worker.h"
 
 namespace korvale::test {
@@ -46,29 +48,6 @@ inline std::string StationListText(const std::vector<StationRow>& rows) {
     }
     return text;
 }
-
-// Records what the window asks of its player; its state is set by the test.
-// User-interface thread only.
-class RecordingPlayer final : public MediaPlayer {
-  public:
-    void SetURL(const std::string& url) override { url_ = url, log += "url;"; }
-    std::string URL() const override { return url_; }
-    void Play() override { log += "play;"; }
-    void Stop() override { log += "stop;"; }
-    int PlayState() const override { return state; }
-    void SetVolume(int v) override { volume_ = std::clamp(v, 0, 100), log += "volume;"; }
-    int Volume() const override { return volume_; }
-    void SetMute(bool m) override { mute_ = m, log += m ? "mute;" : "unmute;"; }
-    bool Mute() const override { return mute_; }
-
-    std::string log;
-    int state = wmppsReady;
-
-  private:
-    std::string url_;
-    int volume_ = 100;
-    bool mute_ = false;
-};
 
 // Waits, handling the window's events, until `done` holds; false at the limit.
 inline bool WaitUntil(const std::function<bool()>& done,

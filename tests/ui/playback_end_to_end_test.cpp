@@ -1,13 +1,14 @@
 // The play control, the playback monitor and libVLC together, against a
 // station served on 127.0.0.1 by the test, on the null audio output.
-#include <QLabel>
-#include <QTableView>
-#include <QTest>
-#include <QToolButton>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <QLabel>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
 
 #include "audio_stream_server.h"
 #include "play_window_fixture.h"

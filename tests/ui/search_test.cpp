@@ -1,13 +1,13 @@
 // The station search: keywords, the placeholder, the messages and the result
 // shown as the list of all stations.
+#include <gtest/gtest.h>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
-
-#include <gtest/gtest.h>
 
 #include "catalogue_tables.h"
 #include "list_window_fixture.h"

@@ -1,6 +1,11 @@
 // Updates through the real window on the offscreen platform: the manual check
 // against the loopback server, the update timer, the prompt and the note, the
 // download dialog, the signature check and the close that installs.
+#include <chrono>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -10,10 +15,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <chrono>
-#include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "account_file.h"
 #include "curl_global.h"
@@ -33,7 +34,9 @@
 #include "temp_dir.h"
 #include "ui_relay.h"
 #include "update_prompt_window.h"
+#include "varied_bytes.h"
 #include "window_manual_check_messages.h"
+#include "window_test_parts.h"
 #include "worker.h"
 
 namespace korvale {
@@ -43,34 +46,10 @@ using namespace std::chrono_literals;
 using test::DialogDriver;
 using test::Endpoint;
 using test::Failure;
+using test::LoopingWorker;
 
 constexpr int kPatienceMs = 20000;
 constexpr const char* kInstallerLocation = "setup/korvale-7002.exe";
-
-// Bytes that are not all alike.
-std::string InstallerBytes(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
-    return bytes;
-}
-
-// A worker loop that keeps the run-flag handshake, so that closes are quick.
-class LoopingWorker final : public Worker {
-  public:
-    LoopingWorker(Session& s, State& run) : s_(s), run_(run) {}
-
-  protected:
-    void Execute() override {
-        while (run_.load() == 1)
-            s_.Changed.WaitFor(30s, [&] { return run_.load() != 1; });
-        run_ = 2;
-    }
-
-  private:
-    Session& s_;
-    State& run_;
-};
 
 class Updates : public ::testing::Test {
   protected:
@@ -79,7 +58,7 @@ class Updates : public ::testing::Test {
         session.DataDir = data.Slashed();
         session.AppDir = std::string(KORVALE_SOURCE_DIR) + "/resources/skin/app/";
         server.SetInstallerLocation(kInstallerLocation);
-        SetInstaller(InstallerBytes(600 * 1024));
+        SetInstaller(test::VariedBytes(600 * 1024));
     }
 
     void TearDown() override {
@@ -486,7 +465,7 @@ class DownloadDialog : public ::testing::Test {
 };
 
 TEST_F(DownloadDialog, ShowsTheAmountsWhenTheLengthIsKnownAndKeepsTheStartTextOtherwise) {
-    const auto bytes = InstallerBytes(3 * 1048576);
+    const auto bytes = test::VariedBytes(3 * 1048576);
     server.SetInstaller(bytes);
     EXPECT_EQ(dialog.ShowDownloadDialog(Url(), Target()), DownloadOutcome::Completed);
     EXPECT_EQ(dialog.lblProgress->text(), QString::fromUtf8("3.00MB / 3.00MB"));
@@ -531,10 +510,10 @@ TEST_F(DownloadDialog, CancelClosesAtOnceAndANewShowingIsNotClosedByTheOldWorker
     // its late news must not close the new showing.
     server.SetFailure(Endpoint::Installer, Failure::None);
     server.ReleaseHangs();
-    server.SetInstaller(InstallerBytes(200000));
+    server.SetInstaller(test::VariedBytes(200000));
     EXPECT_EQ(dialog.ShowDownloadDialog(Url(), Target()), DownloadOutcome::Completed);
     ASSERT_TRUE(cancelled->WaitFinished(std::chrono::milliseconds(kPatienceMs)));
-    EXPECT_TRUE(data.Read("apk.exe") == InstallerBytes(200000));
+    EXPECT_TRUE(data.Read("apk.exe") == test::VariedBytes(200000));
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(data.Path()))
         ++files;
