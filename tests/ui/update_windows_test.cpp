@@ -497,7 +497,11 @@ TEST_F(DownloadDialog, ReportsAFailedTransferAndACheckThatRefusesTheFile) {
 TEST_F(DownloadDialog, CancelClosesAtOnceAndANewShowingIsNotClosedByTheOldWorker) {
     server.SetFailure(Endpoint::Installer, Failure::Hang);
     DialogDriver driver;
+    int showings = 0;
     driver.On<tform6>([&](tform6& shown) {
+        // Only the first showing is cancelled; the second must run to its end.
+        if (++showings > 1)
+            return;
         ASSERT_TRUE(server.WaitForRequests("/setup/", 1, std::chrono::milliseconds(kPatienceMs)));
         shown.btnCancelClick();
     });
