@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 
 #include "curl_global.h"
 #include "download_dialog.h"
@@ -133,6 +134,14 @@ int main(int argc, char** argv) {
     // (the update timer closes it from there to install an update).
     QObject::connect(&form, &korvale::TForm1::closed, &app, &QCoreApplication::quit);
     form.show();
+    // Without a player nothing can be heard: say so in the window, not only on
+    // the console, once the window is up.
+    if (!player.player) {
+        QTimer::singleShot(0, &form, [&form, error = player.error] {
+            form.ShowMessageCentred(QString::fromUtf8("无法启动播放器：") +
+                                    QString::fromStdString(error));
+        });
+    }
     const int exitCode = QApplication::exec();
     // The monitor may still be inside a player call when the close stopped
     // waiting for it; the player must outlive that call.
