@@ -5,6 +5,7 @@
 #include <QTreeWidget>
 
 #include "gbk_text.h"
+#include "window_test_parts.h"
 #include "worker.h"
 
 namespace korvale::test {
@@ -58,24 +59,6 @@ std::string StationLine(const Station& s) {
 constexpr const char* kStationHeader =
     "id|name|name_en|type|area|url|type_d|user_num|coderate|samprate|dyn_area\r\n";
 
-// Keeps the run-flag handshake, so that closing the window does not wait out
-// its limits.
-class IdleWorker final : public Worker {
-  public:
-    IdleWorker(Session& s, State& run) : s_(s), run_(run) {}
-
-  protected:
-    void Execute() override {
-        while (run_.load() == 1)
-            s_.Changed.WaitFor(std::chrono::seconds(30), [&] { return run_.load() != 1; });
-        run_ = 2;
-    }
-
-  private:
-    Session& s_;
-    State& run_;
-};
-
 }  // namespace
 
 void ListWindowTest::SetUp() {
@@ -119,14 +102,14 @@ TForm1& ListWindowTest::Create() {
         offsets.push_back(at);
     };
     parts.makeSyncWorker = [this] {
-        return std::make_shared<IdleWorker>(session, session.SyncWorkerRun);
+        return std::make_shared<test::LoopingWorker>(session, session.SyncWorkerRun);
     };
     parts.makePlayWorker = [this] {
-        return std::make_shared<IdleWorker>(session, session.PlayWorkerRun);
+        return std::make_shared<test::LoopingWorker>(session, session.PlayWorkerRun);
     };
     parts.makeLogoWorker = [this] {
         session.LogoWorkerRun = 1;
-        return std::make_shared<IdleWorker>(session, session.LogoWorkerRun);
+        return std::make_shared<test::LoopingWorker>(session, session.LogoWorkerRun);
     };
     form = std::make_unique<TForm1>(std::move(parts));
     form->show();
