@@ -61,6 +61,21 @@ class SyncWorkerTest : public test::ServerFixture {
         return WaitUntil([this] { return idle.load(); });
     }
 
+    // One whole synchronisation on a session of the test's own: runs the
+    // worker until it idles, then stops it. False when either wait runs out.
+    bool SynchroniseOnce(Session& s) {
+        std::atomic<bool> idled{false};
+        auto worker = std::make_shared<TMyThread>(s, client, nullptr, server.Address());
+        worker->SetTrace([&](const std::string&) {
+            idled = true;
+            s.Changed.Notify();
+        });
+        worker->Start();
+        const bool synchronised = s.Changed.WaitFor(kPatience, [&] { return idled.load(); });
+        s.SyncWorkerRun = 0;
+        return worker->WaitFinished(kPatience) && synchronised;
+    }
+
     std::vector<std::string> Paths() const {
         std::vector<std::string> paths;
         for (const auto& r : server.Requests())
@@ -126,16 +141,7 @@ TEST_F(SyncWorkerTest, AnAccountFromAnotherVersionIsUpgradedOnceAfterTheRefreshe
         data.Write("8020_idpwd.key", c.file);
         server.ClearRequests();
 
-        std::atomic<bool> idled{false};
-        auto worker = std::make_shared<TMyThread>(s, client, nullptr, server.Address());
-        worker->SetTrace([&](const std::string&) {
-            idled = true;
-            s.Changed.Notify();
-        });
-        worker->Start();
-        EXPECT_TRUE(s.Changed.WaitFor(kPatience, [&] { return idled.load(); }));
-        s.SyncWorkerRun = 0;
-        ASSERT_TRUE(worker->WaitFinished(kPatience));
+        ASSERT_TRUE(SynchroniseOnce(s));
 
         auto expected = std::vector<std::string>{kLookup, kConfig, kArea, kRecommend, kChannel};
         if (c.upgrade)
@@ -194,16 +200,7 @@ TEST_F(SyncWorkerTest, UpdateSignalFollowsTheMarkerAndTheOfferedInstaller) {
         server.SetInstallerLocation(c.installer);
         server.SetUpgradeAnswer(c.upgradeAnswer);
 
-        std::atomic<bool> idled{false};
-        auto worker = std::make_shared<TMyThread>(s, client, nullptr, server.Address());
-        worker->SetTrace([&](const std::string&) {
-            idled = true;
-            s.Changed.Notify();
-        });
-        worker->Start();
-        EXPECT_TRUE(s.Changed.WaitFor(kPatience, [&] { return idled.load(); }));
-        s.SyncWorkerRun = 0;
-        ASSERT_TRUE(worker->WaitFinished(kPatience));
+        ASSERT_TRUE(SynchroniseOnce(s));
 
         if (!c.expectedUrlPath.empty()) {
             EXPECT_EQ(s.UpdateUrl.Get(), "http://" + server.Address() + "/" + c.expectedUrlPath);
