@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue_result.h"
+#include "status.h"
 
 namespace korvale {
 

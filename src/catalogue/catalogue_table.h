@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue_result.h"
+#include "status.h"
 #include "filter.h"
 #include "list_data.h"
 

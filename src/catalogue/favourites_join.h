@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue_result.h"
+#include "status.h"
 #include "list_data.h"
 
 namespace korvale {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue_result.h"
+#include "status.h"
 
 namespace korvale {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string>
 
-#include "catalogue_result.h"
+#include "status.h"
 
 namespace korvale {
 
