@@ -7,6 +7,7 @@
 
 #include "atomic_file.h"
 #include "catalogue_files.h"
+#include "data_files.h"
 #include "last_station.h"
 #include "list_data.h"
 #include "play_list.h"
@@ -66,7 +67,7 @@ void TLogoThread::Execute() {
 
 // The start steps; false when the window closed while this worker waited.
 bool TLogoThread::RestoreStation() {
-    const std::string lastFile = s_.DataDir + std::string(kLastStationFile);
+    const std::string lastFile = FileIn(s_.DataDir, kLastStationFile);
     std::string name;
     if (FileExists(lastFile)) {
         std::string id;
@@ -103,7 +104,7 @@ bool TLogoThread::RestoreStation() {
 // of the recommended stations from it. The list file is read here, on this
 // thread; the window's tables stay with the window.
 void TLogoThread::RememberFirstRecommended(std::string& name) {
-    auto list = ListData::Load(s_.DataDir + std::string(kRecommendListFile));
+    auto list = ListData::Load(FileIn(s_.DataDir, kRecommendListFile));
     if (!list || list->RowCount() == 0)
         return;
     const auto idColumn = list->ColumnIndex("id").value_or(0);
@@ -121,8 +122,8 @@ void TLogoThread::RememberFirstRecommended(std::string& name) {
     }
     // Failures to write are left for the play control to meet: it writes both
     // files again at the next start.
-    (void)WriteLastStation(s_.DataDir + std::string(kLastStationFile), {id, name});
-    (void)WritePlayList(s_.DataDir + std::string(kPlayListFile), BuildPlayListRing(ids, 0));
+    (void)WriteLastStation(FileIn(s_.DataDir, kLastStationFile), {id, name});
+    (void)WritePlayList(FileIn(s_.DataDir, kPlayListFile), BuildPlayListRing(ids, 0));
 }
 
 TLogoThread::Shown TLogoThread::ShowLogoOf(const std::string& id) {
@@ -130,7 +131,7 @@ TLogoThread::Shown TLogoThread::ShowLogoOf(const std::string& id) {
     if (!IsStationId(id))
         return ShowDefaultFor(id);
 
-    const std::string file = s_.DataDir + id + ".gif";
+    const std::string file = LogoFilePath(s_.DataDir, id);
     if (!FileExists(file)) {
         const auto known = [this] { return s_.ServerKnown.load() == 1 || !Running(); };
         while (!s_.Changed.WaitFor(kWake, known)) {

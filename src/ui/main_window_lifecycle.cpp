@@ -20,6 +20,7 @@
 #include "atomic_file.h"
 #include "catalogue_tables.h"
 #include "closing_waits.h"
+#include "data_files.h"
 #include "main_window.h"
 #include "media_player.h"
 #include "palette.h"
@@ -51,11 +52,11 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 // Moves "favor_list.old" over "favor_list.txt" once: the copy is removed after
 // a successful restore so that later changes survive the next start.
 void RestoreFavourites(const std::string& dataDir) {
-    const QString kept = QString::fromStdString(dataDir + "favor_list.old");
+    const QString kept = QString::fromStdString(FileIn(dataDir, kFavouritesKeptFile));
     if (!QFile::exists(kept))
         return;
     std::error_code error;
-    std::filesystem::copy_file(kept.toStdString(), dataDir + "favor_list.txt",
+    std::filesystem::copy_file(kept.toStdString(), FileIn(dataDir, kFavouritesFile),
                                std::filesystem::copy_options::overwrite_existing, error);
     // A failed restore is ignored; the copy stays for the next start.
     if (!error)
@@ -143,7 +144,7 @@ void TForm1::FormCreate() {
 
     // 2 and 3. Favourites kept across an update; resume mode.
     RestoreFavourites(s.DataDir);
-    s.WorkFile = s.DataDir + "last.kor";
+    s.WorkFile = FileIn(s.DataDir, kLastStationFile);
     const bool resume = FileExists(s.WorkFile.Get());
     s.LogoWorkerRun = resume ? 1 : 0;
     s.PlayMode = resume ? 3 : 0;
@@ -266,7 +267,8 @@ void TForm1::FormClose() {
     ClosingSteps steps;
     steps.afterLogoWorker = [&s] {
         std::error_code ignored;  // a failed copy is ignored
-        std::filesystem::copy_file(s.AppDir + "default.gif", s.DataDir + "temp.gif",
+        std::filesystem::copy_file(FileIn(s.AppDir, kDefaultLogoFile),
+                                   FileIn(s.DataDir, kLogoCopyFile),
                                    std::filesystem::copy_options::overwrite_existing, ignored);
     };
     RunClosingWaits(s, steps);

@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 
 #include "catalogue_tables.h"
+#include "data_files.h"
 #include "elapsed_clock.h"
 #include "last_station.h"
 #include "main_window.h"
@@ -196,7 +197,7 @@ bool TForm1::StartStation() {
         station = CurrentStation(*shownList);
     } else if (mode == 1 || mode == 2) {
         RepaintHold hold(this);
-        const auto lines = ReadPlayList(std::filesystem::path(s.DataDir) / "tmpId.txt");
+        const auto lines = ReadPlayList(FileIn(s.DataDir, kPlayListFile));
         const auto answer =
             lines.ok() ? WalkPlayList(*lines, s.CurrentStationId.Get(),
                                       mode == 1 ? PlayListStep::Previous : PlayListStep::Next)
@@ -235,7 +236,7 @@ bool TForm1::StartStation() {
     if (mode == 0 && s.PlaylistDirty.load() == 1) {
         RepaintHold hold(this);
         const auto ring = BuildPlayListRing(*shownList, *shownList->CurrentIndex());
-        const Status written = WritePlayList(std::filesystem::path(s.DataDir) / "tmpId.txt", ring);
+        const Status written = WritePlayList(FileIn(s.DataDir, kPlayListFile), ring);
         if (written.ok())
             s.PlaylistDirty = 0;
         else
@@ -257,7 +258,7 @@ bool TForm1::StartStation() {
     s.PlayRequestState = 1;
     s.PlayMode = 3;
     s.LogoStationId = station->id;
-    const Status remembered = WriteLastStation(std::filesystem::path(s.DataDir) / "last.kor",
+    const Status remembered = WriteLastStation(FileIn(s.DataDir, kLastStationFile),
                                                {station->id, Label4->text().toStdString()});
     if (!remembered.ok())
         ShowMessageCentred(QString::fromStdString(remembered.message()));

@@ -11,23 +11,22 @@
 
 #include "account_file.h"
 #include "atomic_file.h"
+#include "data_files.h"
 #include "installer_script.h"
 #include "session.h"
 
 namespace korvale {
 namespace {
 
-constexpr const char* kFavourites = "favor_list.txt";
-constexpr const char* kFavouritesKept = "favor_list.old";
-
 // The favourites as they are now, restored by the next start after the update.
 void KeepFavourites(const std::string& dataDir) {
     std::string bytes;
-    if (!ReadWholeFile(dataDir + kFavourites, bytes))
+    if (!ReadWholeFile(FileIn(dataDir, kFavouritesFile), bytes))
         return;  // no favourites file: nothing to keep
     // A failed copy is not reported: the update goes on, and the installer
     // leaves the data folder alone.
-    [[maybe_unused]] const auto error = WriteFileAtomically(dataDir + kFavouritesKept, bytes);
+    [[maybe_unused]] const auto error =
+        WriteFileAtomically(FileIn(dataDir, kFavouritesKeptFile), bytes);
 }
 
 }  // namespace
@@ -104,7 +103,7 @@ void TForm2::Button1Click() {
         return;
     Session& s = *parts_.session;
     const std::string url = s.UpdateUrl.Get();
-    const std::string target = s.DataDir + std::string(kInstallerName);
+    const std::string target = FileIn(s.DataDir, kInstallerFile);
     const DownloadOutcome outcome = parts_.showDownloadDialog
                                         ? parts_.showDownloadDialog(url, target)
                                         : DownloadOutcome::NotShown;

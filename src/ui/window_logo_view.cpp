@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPixmap>
 
+#include "data_files.h"
 #include "main_window.h"
 #include "ui_relay.h"
 
@@ -25,7 +26,7 @@ bool WindowLogoView::ShowLogoFile(const std::string& path) {
 }
 
 bool WindowLogoView::ShowDefaultLogo() {
-    return ShowLogoFile(appDir_ + "default.gif");
+    return ShowLogoFile(FileIn(appDir_, kDefaultLogoFile));
 }
 
 void WindowLogoView::ShowStationName(const std::string& name) {
