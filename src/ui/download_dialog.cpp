@@ -12,6 +12,7 @@
 #include <QShowEvent>
 
 #include "amounts_text.h"
+#include "named_widget.h"
 #include "ui_relay.h"
 
 namespace korvale {
@@ -46,21 +47,14 @@ tform6::tform6(QWidget* owner)
     setModal(true);
     relay_->Attach(this);
 
-    lblDesc = new QLabel(this);
-    lblDesc->setObjectName(QStringLiteral("lblDesc"));
-    lblDesc->setGeometry(12, 12, 190, 18);
-    lblProgress =
-        new QLabel(QString::fromLatin1(kAmountsAtStart.data(), kAmountsAtStart.size()), this);
-    lblProgress->setObjectName(QStringLiteral("lblProgress"));
-    lblProgress->setGeometry(204, 12, 144, 18);
+    lblDesc = MakeNamed<QLabel>(this, "lblDesc", {12, 12, 190, 18});
+    lblProgress = MakeNamed<QLabel>(this, "lblProgress", {204, 12, 144, 18});
+    lblProgress->setText(QString::fromLatin1(kAmountsAtStart.data(), kAmountsAtStart.size()));
     lblProgress->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(12, 44, 236, 22);
+    ProgressBar1 = MakeNamed<QProgressBar>(this, "ProgressBar1", {12, 44, 236, 22});
     ProgressBar1->setTextVisible(false);
-    btnCancel = new QPushButton(QString::fromUtf8("取消升级"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(258, 42, 90, 26);
+    btnCancel = MakeNamed<QPushButton>(this, "btnCancel", {258, 42, 90, 26});
+    btnCancel->setText(QString::fromUtf8("取消升级"));
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
 }
 

@@ -111,7 +111,6 @@ class TForm1 final : public QWidget {
     void CreateComponents();
     void CreateTitleMenus();
     void CreateTray();
-    void ApplyRoundedOutline();
     void StartWorker(const std::function<std::shared_ptr<Worker>()>& make, WorkerHandle& handle);
     [[nodiscard]] std::string OpenCatalogue();
     void PrimePlayer();
@@ -195,6 +194,7 @@ class TForm1 final : public QWidget {
     [[nodiscard]] bool StartStation();
     void StopStation();
     void ShowPlayFace(bool playing);
+    void ShowMuteFace(bool muted);
     void ShowClock(const std::string& text);
     // The station whose dropped stream the monitor is reopening; empty when none.
     std::string playReconnectingUrl_;

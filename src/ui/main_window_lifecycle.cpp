@@ -24,6 +24,7 @@
 #include "main_window.h"
 #include "media_player.h"
 #include "palette.h"
+#include "rounded_outline.h"
 #include "session.h"
 #include "stream_address.h"
 #include "table_model.h"
@@ -163,7 +164,7 @@ void TForm1::FormCreate() {
     s.MenuAreaToggle = 0;
     Image7->hide();
     SetTextColour(Label1, palette::kSearchWord);
-    ApplyRoundedOutline();
+    ApplyRoundedOutline(*this);
 
     // 13. The program entry sets it early for the workers; tests point it at their own folder.
     if (s.AppDir.empty())
@@ -192,8 +193,8 @@ void TForm1::FormCreate() {
 
     // 10 to 12. The play button shows its stopped face until a start.
     s.IsPlaying = 0;
-    RzShapeButton1->setIcon(QIcon(QPixmap(AppFile("start.kor"))));
-    RzShapeButton7->setIcon(QIcon(QPixmap(AppFile("vol1.kor"))));
+    ShowPlayFace(false);
+    ShowMuteFace(false);
     if (parts_.player)
         parts_.player->SetVolume(60);
     DrawVolumeBar(60);

@@ -1,7 +1,6 @@
 // The list grids' drawing and input: row delegates, the list menu, keys and
 // the search box, and the drill-down grid built at the first drill.
 #include <QAction>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -13,7 +12,9 @@
 #include "event_hook.h"
 #include "list_actions.h"
 #include "list_delegate.h"
+#include "list_grid.h"
 #include "main_window.h"
+#include "named_widget.h"
 #include "session.h"
 #include "table_model.h"
 
@@ -95,31 +96,15 @@ void TForm1::BuildDrillDownGrid() {
     // One grid, built at the first drill and bound afresh at each later one.
     if (tempdbgrid)
         return;
-    tempdbgrid = new QTableView(Panel2);
-    tempdbgrid->setObjectName(QStringLiteral("tempdbgrid"));
+    tempdbgrid = MakeNamed<QTableView>(Panel2, "tempdbgrid", {0, 24, 222, 293});
+    SetUpListGrid(*tempdbgrid);
     tempdbgrid->setItemDelegate(
         new ListDelegate(ListGrid::DrillDown, listIcons_, PaintStateOf(*this), tempdbgrid));
     tempdbgrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tempdbgrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { OpenListMenu(*this, tempdbgrid, pos); });
-    tempdbgrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tempdbgrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    tempdbgrid->setShowGrid(false);
-    tempdbgrid->horizontalHeader()->hide();
-    tempdbgrid->horizontalHeader()->setStretchLastSection(true);
-    tempdbgrid->verticalHeader()->hide();
-    tempdbgrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    tempdbgrid->verticalHeader()->setDefaultSectionSize(kListRowHeight);
     connect(tempdbgrid, &QAbstractItemView::doubleClicked, this, [this] { DBGridxDblClick(); });
-    QPalette colours = tempdbgrid->palette();
-    colours.setColor(QPalette::Base, kListBackground);
-    colours.setColor(QPalette::Window, kListBackground);
-    tempdbgrid->setPalette(colours);
     tempdbgrid->setFont(DBGridEh2->font());
-    tempdbgrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tempdbgrid->setGeometry(0, 24, 222, 293);
-    tempdbgrid->setFrameShape(QFrame::NoFrame);
-    tempdbgrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tempModel_ = new TableModel(tempdbgrid);
     tempdbgrid->show();
 }

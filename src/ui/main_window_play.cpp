@@ -128,9 +128,7 @@ void TForm1::StopStation() {
 }
 
 void TForm1::ShowPlayFace(bool playing) {
-    const QString face = QString::fromStdString(session().AppDir) +
-                         QString::fromLatin1(playing ? "stop.kor" : "start.kor");
-    RzShapeButton1->setIcon(QIcon(QPixmap(face)));
+    RzShapeButton1->setIcon(QIcon(QPixmap(AppFile(playing ? "stop.kor" : "start.kor"))));
     RzShapeButton1->setAccessibleName(QString::fromUtf8(playing ? "停止" : "播放"));
 }
 

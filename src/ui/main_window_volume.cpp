@@ -122,11 +122,13 @@ void TForm1::RzShapeButton7Click() {
         s.Muted = 0;
         wmp01->SetVolume(s.SavedVolume.load());
     }
-    const QString face =
-        QString::fromStdString(s.AppDir) + QString::fromLatin1(mute ? "vol2.kor" : "vol1.kor");
-    RzShapeButton7->setIcon(QIcon(QPixmap(face)));
-    RzShapeButton7->setAccessibleName(QString::fromUtf8(mute ? "取消静音" : "静音"));
+    ShowMuteFace(mute);
     DrawVolumeBar(wmp01->Volume());
+}
+
+void TForm1::ShowMuteFace(bool muted) {
+    RzShapeButton7->setIcon(QIcon(QPixmap(AppFile(muted ? "vol2.kor" : "vol1.kor"))));
+    RzShapeButton7->setAccessibleName(QString::fromUtf8(muted ? "取消静音" : "静音"));
 }
 
 }  // namespace korvale
