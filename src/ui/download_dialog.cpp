@@ -13,7 +13,7 @@
 
 #include "amounts_text.h"
 #include "named_widget.h"
-#include "ui_relay.h"
+#include "queued_calls.h"
 
 namespace korvale {
 namespace {
@@ -40,12 +40,12 @@ std::pair<int, int> BarSteps(std::uint64_t progress, std::uint64_t total) {
 
 tform6::tform6(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      relay_(std::make_shared<UiRelay>()) {
+      news_(std::make_shared<QueuedCalls<tform6>>()) {
     setObjectName(QStringLiteral("tform6"));
     setWindowTitle(QString::fromUtf8("升级程序下载"));
     setFixedSize(360, 84);
     setModal(true);
-    relay_->Attach(this);
+    news_->Attach(this);
 
     lblDesc = MakeNamed<QLabel>(this, "lblDesc", {12, 12, 190, 18});
     lblProgress = MakeNamed<QLabel>(this, "lblProgress", {204, 12, 144, 18});
@@ -59,7 +59,7 @@ tform6::tform6(QWidget* owner)
 }
 
 tform6::~tform6() {
-    relay_->Detach();
+    news_->Detach();
     if (DownloadThread)
         DownloadThread->Terminate();
 }
@@ -99,17 +99,17 @@ void tform6::FormShow() {
     lblDesc->setText(QString::fromUtf8("正在下载：") +
                      QString::fromStdString(std::filesystem::path(TargetFile).filename().string()));
 
-    auto relay = relay_;
+    auto news = news_;
     auto mailbox = std::make_shared<ProgressMailbox>();
-    auto onProgress = [relay, mailbox](TFileDownLoadThread& sender, std::uint64_t progress,
-                                       std::uint64_t total) {
+    auto onProgress = [news, mailbox](TFileDownLoadThread& sender, std::uint64_t progress,
+                                      std::uint64_t total) {
         std::lock_guard lock(mailbox->mutex);
         mailbox->progress = progress;
         mailbox->total = total;
         if (mailbox->pending)
             return;
         mailbox->pending = true;
-        relay->Post([mailbox, who = sender.weak_from_this()](QWidget& dialog) {
+        news->Queue([mailbox, who = sender.weak_from_this()](tform6& dialog) {
             std::uint64_t p = 0;
             std::uint64_t t = 0;
             {
@@ -118,17 +118,16 @@ void tform6::FormShow() {
                 t = mailbox->total;
                 mailbox->pending = false;
             }
-            static_cast<tform6&>(dialog).DownloadProgress(who, p, t);
+            dialog.DownloadProgress(who, p, t);
         });
     };
-    auto onComplete = [relay](TFileDownLoadThread& sender) {
-        relay->Post([who = sender.weak_from_this()](QWidget& dialog) {
-            static_cast<tform6&>(dialog).DownloadComplete(who);
-        });
+    auto onComplete = [news](TFileDownLoadThread& sender) {
+        news->Queue(
+            [who = sender.weak_from_this()](tform6& dialog) { dialog.DownloadComplete(who); });
     };
-    auto onError = [relay](TFileDownLoadThread& sender, korvale::DownloadError error) {
-        relay->Post([who = sender.weak_from_this(), error](QWidget& dialog) {
-            static_cast<tform6&>(dialog).DownloadError(who, error);
+    auto onError = [news](TFileDownLoadThread& sender, korvale::DownloadError error) {
+        news->Queue([who = sender.weak_from_this(), error](tform6& dialog) {
+            dialog.DownloadError(who, error);
         });
     };
 

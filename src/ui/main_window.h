@@ -10,8 +10,10 @@
 
 #include "breadcrumb.h"
 #include "skin_picture.h"
+#include "trace_line.h"
 
 class QCheckBox;
+class QImage;
 class QLabel;
 class QLCDNumber;
 class QLineEdit;
@@ -184,7 +186,14 @@ class TForm1 final : public QWidget {
     // The playback monitor's view of the window: its trace and its notices of
     // a dropped stream being reopened reach the window through `relay`.
     static std::shared_ptr<PlayMonitorView> MakePlayMonitorView(std::shared_ptr<UiRelay> relay);
-    // From the monitor's view, on the user-interface thread.
+
+    // What the workers show, handed over by `relay` on the user-interface
+    // thread (main_window_status.cpp): the station's logo, its name, the
+    // status line, the trace labels and the reopening of a dropped stream.
+    void ShowLogo(const QImage& picture);
+    void ShowStationName(const QString& name);
+    void ShowStatus(const QString& text);
+    void ShowTrace(TraceLine line, const QString& text);
     void ShowPlayReconnecting(const std::string& url, bool reconnecting);
 
   private:

@@ -90,7 +90,7 @@ TForm1::TForm1(MainWindowParts parts)
     setFixedSize(390, 584);
     setWindowIcon(QIcon(QStringLiteral(":/skin/korvale_256.png")));
     if (parts_.relay)
-        parts_.relay->Attach(this);
+        parts_.relay->Attach(*this);
     CreateComponents();
     FormCreate();
     // First show at the centre of the desktop.
