@@ -1,5 +1,8 @@
 // Category navigation: the tree click, drilling into areas and types, and the
 // back step of the drill-down panel.
+#include <optional>
+#include <string>
+
 #include <QAction>
 #include <QLabel>
 #include <QTableView>
@@ -13,6 +16,23 @@
 #include "table_model.h"
 
 namespace korvale {
+namespace {
+
+struct Node {
+    std::string id;
+    std::string name;
+};
+
+// The area or type on the current row of `table`; none when it cannot be read.
+std::optional<Node> CurrentNode(const CatalogueTable& table) {
+    const auto id = table.FieldByPos(0);
+    const auto name = table.FieldByPos(1);
+    if (!id.ok() || !name.ok())
+        return std::nullopt;
+    return Node{*id, *name};
+}
+
+}  // namespace
 
 void TForm1::RzTreeView1Click() {
     ShowSelectedCategory(true);
@@ -29,6 +49,20 @@ void TForm1::ShowSelectedCategory(bool takeFocus) {
         grid->raise();
         if (takeFocus)
             grid->setFocus();
+    };
+    // The top-level areas or the types in the category grid, under a
+    // breadcrumb that starts again from the node's caption. A failed filter
+    // has shown its message; the table shows what it held.
+    const auto showCategories = [&](std::int32_t level, CatalogueTable& table, const char* caption,
+                                    const char* filter) {
+        s.ListLevel = level;
+        if (filter)
+            (void)PutFilter(*this, table, filter);
+        grid2Model_->SetTable(&table);
+        breadcrumb_.Reset(caption);
+        s.BreadcrumbPath = breadcrumb_.Text();
+        s.FavouritesShown = 0;
+        show(DBGridEh2);
     };
     CatalogueTables& t = tables();
     // The breadcrumb label is left as it is: it is hidden with Panel2 and
@@ -58,21 +92,10 @@ void TForm1::ShowSelectedCategory(bool takeFocus) {
             SetFavouriteItemMode(false);
             break;
         case Category::Areas:
-            s.ListLevel = 1;
-            (void)PutFilter(*this, t.ADOTable2, "parent=0");
-            grid2Model_->SetTable(&t.ADOTable2);
-            breadcrumb_.Reset(kAreasCaption);
-            s.BreadcrumbPath = breadcrumb_.Text();
-            s.FavouritesShown = 0;
-            show(DBGridEh2);
+            showCategories(1, t.ADOTable2, kAreasCaption, "parent=0");
             break;
         case Category::Types:
-            s.ListLevel = 2;
-            grid2Model_->SetTable(&t.ADOTable1);
-            breadcrumb_.Reset(kTypesCaption);
-            s.BreadcrumbPath = breadcrumb_.Text();
-            s.FavouritesShown = 0;
-            show(DBGridEh2);
+            showCategories(2, t.ADOTable1, kTypesCaption, nullptr);
             break;
         case Category::None:
             break;
@@ -107,22 +130,21 @@ void TForm1::DBGridxDblClick() {
 void TForm1::DrillIntoArea() {
     auto& s = session();
     CatalogueTable& areas = tables().ADOTable2;
-    const auto id = areas.FieldByPos(0);
-    const auto name = areas.FieldByPos(1);
-    if (!id.ok() || !name.ok())
+    const auto area = CurrentNode(areas);
+    if (!area)
         return;
-    if (!PutFilter(*this, areas, EqualsFilterText("parent", *id)))
+    if (!PutFilter(*this, areas, EqualsFilterText("parent", area->id)))
         return;
-    breadcrumb_.Push(*name);
+    breadcrumb_.Push(area->name);
     s.BreadcrumbPath = breadcrumb_.Text();
     s.ListLevel = 4;
-    s.ParentId = *id;
+    s.ParentId = area->id;
     s.PlaylistDirty = 1;
     BuildDrillDownGrid();
     SetFavouriteItemMode(true);
     if (areas.Eof()) {
         // No sub-areas: the area's own stations.
-        const std::string stations = EqualsFilterText("dyn_area", *id);
+        const std::string stations = EqualsFilterText("dyn_area", area->id);
         if (PutFilter(*this, tables().ADOTable3, stations))
             s.ListFilter = stations;
         tempModel_->SetTable(&tables().ADOTable3);
@@ -137,16 +159,14 @@ void TForm1::DrillIntoArea() {
 
 void TForm1::DrillIntoType() {
     auto& s = session();
-    CatalogueTable& types = tables().ADOTable1;
-    const auto id = types.FieldByPos(0);
-    const auto name = types.FieldByPos(1);
-    if (!id.ok() || !name.ok())
+    const auto type = CurrentNode(tables().ADOTable1);
+    if (!type)
         return;
-    const std::string stations = EqualsFilterText("type", *id);
+    const std::string stations = EqualsFilterText("type", type->id);
     if (!PutFilter(*this, tables().ADOTable3, stations))
         return;
     s.ListFilter = stations;
-    breadcrumb_.Push(*name);
+    breadcrumb_.Push(type->name);
     s.BreadcrumbPath = breadcrumb_.Text();
     s.ListLevel = 5;
     s.PlaylistDirty = 1;
