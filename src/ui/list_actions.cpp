@@ -9,8 +9,8 @@
 
 namespace korvale {
 
-Category SelectedCategory(const TForm1& form) {
-    const QTreeWidgetItem* node = form.RzTreeView1->currentItem();
+Category SelectedCategory(const QTreeWidget& tree) {
+    const QTreeWidgetItem* node = tree.currentItem();
     return node ? CategoryOf(node->text(0)) : Category::None;
 }
 
@@ -21,8 +21,8 @@ bool PutFilter(TForm1& form, CatalogueTable& table, const std::string& filter) {
     return status.ok();
 }
 
-void OpenListMenu(TForm1& form, QAbstractItemView* grid, const QPoint& pos) {
-    form.PopupMenu1->popup(grid->viewport()->mapToGlobal(pos));
+void OpenListMenu(QMenu& menu, QAbstractItemView* grid, const QPoint& pos) {
+    menu.popup(grid->viewport()->mapToGlobal(pos));
 }
 
 }  // namespace korvale

@@ -30,7 +30,7 @@ bool IsFavourite(CatalogueTable& favourites, const std::string& id) {
 void TForm1::RzShapeButton5Click() {
     auto& s = session();
     const bool fromMenu = s.AddFromPopup.exchange(0) != 0;
-    const Category category = SelectedCategory(*this);
+    const Category category = SelectedCategory(*RzTreeView1);
 
     std::string id;
     if (!fromMenu) {

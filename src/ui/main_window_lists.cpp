@@ -21,11 +21,11 @@
 namespace korvale {
 namespace {
 
-ListDelegate::StateSource PaintStateOf(const TForm1& form) {
-    return [&form] {
+ListDelegate::StateSource PaintStateOf(const TForm1& form, const QTreeWidget& tree) {
+    return [&form, &tree] {
         ListPaintState state;
         state.listLevel = form.session().ListLevel.load();
-        state.category = SelectedCategory(form);
+        state.category = SelectedCategory(tree);
         state.favouriteRows = form.tables().ADOQuery1.RowCount();
         state.stationRows = form.tables().ADOTable3.RowCount();
         return state;
@@ -45,10 +45,10 @@ void RepaintOnFocusChange(QAbstractItemView* grid) {
 
 void TForm1::SetUpLists() {
     listIcons_ = std::make_shared<ListIcons>(AppFile("music.kor"), AppFile("music1.kor"));
-    DBGridEh1->setItemDelegate(
-        new ListDelegate(ListGrid::Station, listIcons_, PaintStateOf(*this), DBGridEh1));
-    DBGridEh2->setItemDelegate(
-        new ListDelegate(ListGrid::Category, listIcons_, PaintStateOf(*this), DBGridEh2));
+    DBGridEh1->setItemDelegate(new ListDelegate(ListGrid::Station, listIcons_,
+                                                PaintStateOf(*this, *RzTreeView1), DBGridEh1));
+    DBGridEh2->setItemDelegate(new ListDelegate(ListGrid::Category, listIcons_,
+                                                PaintStateOf(*this, *RzTreeView1), DBGridEh2));
     RepaintOnFocusChange(DBGridEh1);
 
     // The list follows the tree's selected node also when the keyboard moves
@@ -74,7 +74,7 @@ void TForm1::SetUpLists() {
     // category grid has none.
     DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGridEh1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { OpenListMenu(*this, DBGridEh1, pos); });
+            [this](const QPoint& pos) { OpenListMenu(*PopupMenu1, DBGridEh1, pos); });
     connect(N2, &QAction::triggered, this, [this] { N2Click(); });
     EventHook::Install(DBGridEh1, {QEvent::KeyRelease}, [this](QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -98,11 +98,11 @@ void TForm1::BuildDrillDownGrid() {
         return;
     tempdbgrid = MakeNamed<QTableView>(Panel2, "tempdbgrid", {0, 24, 222, 293});
     SetUpListGrid(*tempdbgrid);
-    tempdbgrid->setItemDelegate(
-        new ListDelegate(ListGrid::DrillDown, listIcons_, PaintStateOf(*this), tempdbgrid));
+    tempdbgrid->setItemDelegate(new ListDelegate(ListGrid::DrillDown, listIcons_,
+                                                 PaintStateOf(*this, *RzTreeView1), tempdbgrid));
     tempdbgrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tempdbgrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { OpenListMenu(*this, tempdbgrid, pos); });
+            [this](const QPoint& pos) { OpenListMenu(*PopupMenu1, tempdbgrid, pos); });
     connect(tempdbgrid, &QAbstractItemView::doubleClicked, this, [this] { DBGridxDblClick(); });
     tempdbgrid->setFont(DBGridEh2->font());
     tempModel_ = new TableModel(tempdbgrid);

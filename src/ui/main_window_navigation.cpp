@@ -67,7 +67,7 @@ void TForm1::ShowSelectedCategory(bool takeFocus) {
     CatalogueTables& t = tables();
     // The breadcrumb label is left as it is: it is hidden with Panel2 and
     // rewritten at the next drill.
-    switch (SelectedCategory(*this)) {
+    switch (SelectedCategory(*RzTreeView1)) {
         case Category::AllStations:
             t.ADOTable3.FilterOff();
             s.ListFilter = std::string();
