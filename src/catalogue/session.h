@@ -49,26 +49,26 @@ class Session final {
     Flag ClosingFlag{Changed};
 
     // Directory server, lists and update.
-    SharedText AppServer{&Changed};
-    Flag ServerKnown{Changed};
-    Flag HttpBusy{Changed};
-    Flag AreaListReady{Changed};
-    Flag RecommendListReady{Changed};
-    Flag ChannelListReady{Changed};
-    SharedText UpdateUrl{&Changed};
-    Watched<UpdateNotice> UpdateSignal{Changed};
-    Flag NoUpdateFound{Changed};
+    SharedText AppServer{&Changed};    // host[:port] of the application server, once learnt
+    Flag ServerKnown{Changed};         // 1 once `AppServer` is set
+    Flag HttpBusy{Changed};            // 1 while a thread holds the shared HTTP client
+    Flag AreaListReady{Changed};       // 0 after the area list failed to download
+    Flag RecommendListReady{Changed};  // 0 after the recommended list failed to download
+    Flag ChannelListReady{Changed};    // 0 after the station list failed to download
+    SharedText UpdateUrl{&Changed};    // the offered installer's address
+    Watched<UpdateNotice> UpdateSignal{Changed};  // what the update timer has to do
+    Flag NoUpdateFound{Changed};                  // the last manual check found no installer
 
     // Playback.
-    SharedText CurrentStationId{&Changed};
-    SharedText CurrentUrl{&Changed};
-    SharedText MonitoredUrl{&Changed};
-    Watched<PlayRequest> PlayRequestState{Changed};
-    Flag PlayStartedFlag{Changed};
+    SharedText CurrentStationId{&Changed};  // the station chosen last: resume, previous, next
+    SharedText CurrentUrl{&Changed};        // the address the player should play
+    SharedText MonitoredUrl{&Changed};      // the address the monitor applied last
+    Watched<PlayRequest> PlayRequestState{Changed};  // what the play control asks of the monitor
+    Flag PlayStartedFlag{Changed};  // 1: the player stalled; the play control drives it itself
 
     // Logos.
-    SharedText LogoStationId{&Changed};
-    SharedText ShownLogoId{&Changed};
+    SharedText LogoStationId{&Changed};  // the station whose logo should be on screen
+    SharedText ShownLogoId{&Changed};    // the station whose logo is on screen
 };
 
 // The program's one Session. It is never destroyed, so a worker still inside a
