@@ -184,9 +184,8 @@ void TForm1::FormCreate() {
     all->setExpanded(true);
     RzTreeView1->setCurrentItem(all->child(0));
 
-    // Stopped play button, unmuted volume at 60, the clock and the station's
-    // name and status line on the body colour.
-    state_.IsPlaying = false;
+    // The play button's stopped face, the mute button's face and the volume
+    // at 60; the clock, the station's name and the status line on the body colour.
     RzShapeButton1->setIcon(QIcon(QPixmap(AppFile("start.kor"))));
     RzShapeButton7->setIcon(QIcon(QPixmap(AppFile("vol1.kor"))));
     if (parts_.player)
@@ -200,7 +199,6 @@ void TForm1::FormCreate() {
     // shows its placeholder.
     DBGridEh2->lower();
     Panel2->lower();
-    state_.FavouritesShown = false;
     SetBackground(Edit1, palette::kSearchBox);
     Edit1->setText(QString::fromUtf8("搜电台"));
 

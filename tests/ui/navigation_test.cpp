@@ -198,7 +198,7 @@ TEST_F(Navigation, ADoubleClickOnADrilledStationStartsItAndKeepsTheList) {
     form->state().PlayMode = StartPick::Next;
     const int row = RowOf(form->tempdbgrid, "交通1005");
     DoubleClickRow(form->tempdbgrid, row);
-    // The start is asked with `PlayMode` 0 of the row chosen; a start that
+    // The start is asked with `PlayMode` ShownRow of the row chosen; a start that
     // went through leaves the station chosen.
     EXPECT_TRUE(form->state().PlayMode == StartPick::ShownRow ||
                 session.CurrentStationId.Get() == "100010");
