@@ -49,7 +49,7 @@ void TPlayThread::Execute() {
 
 // One poll period, cut short when the request, the station or the run flag changes.
 void TPlayThread::WaitForPoll() {
-    const std::int32_t seenRequest = s_.PlayRequestState.load();
+    const PlayRequest seenRequest = s_.PlayRequestState.load();
     const std::string seenUrl = s_.CurrentUrl.Get();
     s_.Changed.WaitFor(timing_.poll, [&] {
         return !Running() || s_.PlayRequestState.load() != seenRequest ||
@@ -59,29 +59,29 @@ void TPlayThread::WaitForPoll() {
 
 void TPlayThread::Poll() {
     const int playState = player_.PlayState();
-    const std::int32_t request = s_.PlayRequestState.load();
+    const PlayRequest request = s_.PlayRequestState.load();
     if (view_)
         view_->ShowTrace(TraceText(request, playState));
 
-    if (s_.PlayStartedFlag.load() == 1 && request == 1)
+    if (s_.PlayStartedFlag.load() == 1 && request == PlayRequest::Play)
         return;
-    if (playState == wmppsTransitioning && request == 1) {
+    if (playState == wmppsTransitioning && request == PlayRequest::Play) {
         if (++stallCount_ >= timing_.stallPolls)
             s_.PlayStartedFlag = 1;
         return;
     }
     stallCount_ = 0;
 
-    if (request == 1 && s_.MonitoredUrl.Get() != s_.CurrentUrl.Get()) {
+    if (request == PlayRequest::Play && s_.MonitoredUrl.Get() != s_.CurrentUrl.Get()) {
         EndReconnect();
         Switch();
-    } else if (request == 2) {
+    } else if (request == PlayRequest::Stop) {
         EndReconnect();
         player_.Stop();
         // A start that came in meanwhile keeps its request.
-        std::int32_t stop = 2;
-        s_.PlayRequestState.compare_exchange(stop, 0);
-    } else if (request == 1) {
+        PlayRequest stop = PlayRequest::Stop;
+        s_.PlayRequestState.compare_exchange(stop, PlayRequest::Idle);
+    } else if (request == PlayRequest::Play) {
         KeepStreamAlive(playState);
     } else {
         EndReconnect();
@@ -95,7 +95,8 @@ void TPlayThread::Switch() {
     // A stop, another station or the close during the pause is carried out by
     // the next poll instead of opening a stream that is no longer wanted.
     const bool overtaken = s_.Changed.WaitFor(timing_.switchPause, [&] {
-        return !Running() || s_.PlayRequestState.load() != 1 || s_.CurrentUrl.Get() != url;
+        return !Running() || s_.PlayRequestState.load() != PlayRequest::Play ||
+               s_.CurrentUrl.Get() != url;
     });
     if (overtaken || !IsStreamAddress(url))
         return;

@@ -38,13 +38,13 @@ struct PlayMonitorTiming {
 
 // The playback monitor. Every poll while `PlayWorkerRun` is 1 it carries out
 // the play request of the session on the player:
-// - request 1 with a `CurrentUrl` other than `MonitoredUrl`: stops the player,
+// - Play with a `CurrentUrl` other than `MonitoredUrl`: stops the player,
 //   pauses, opens `CurrentUrl` (only a stream address reaches the player),
 //   plays and lifts the player's mute;
-// - request 2: stops the player and sets the request back to 0;
+// - Stop: stops the player and sets the request back to Idle;
 // - a player that stays opening for `stallPolls` polls sets `PlayStartedFlag`;
 //   while that is 1 play requests are left to the play control;
-// - request 1 whose stream ended, dropped or failed: reopens it after the
+// - Play whose stream ended, dropped or failed: reopens it after the
 //   waits of ReconnectPolicy, until it plays again or the listener stops or
 //   picks another station.
 // A poll waits on the session's change signal, so a stop or a new station is

@@ -73,7 +73,7 @@ void TManualThread::Check() {
     // The timer acts on the signal, so everything it reads is written first.
     s_.UpdateUrl = updateUrl;
     s_.NoUpdateFound = updateUrl.empty() ? 1 : 0;
-    s_.UpdateSignal = 1;
+    s_.UpdateSignal = UpdateNotice::CheckFinished;
 }
 
 }  // namespace korvale

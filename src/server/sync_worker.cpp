@@ -150,7 +150,7 @@ void TMyThread::Synchronise() {
         s_.UpdateUrl = std::string();
         if (const auto installer = FindInstallerLocation(config)) {
             s_.UpdateUrl = AppServerUrl(appServer, *installer);
-            s_.UpdateSignal = 1;
+            s_.UpdateSignal = UpdateNotice::CheckFinished;
         }
     }
 }

@@ -10,8 +10,7 @@
 namespace korvale {
 
 Category SelectedCategory(const TForm1& form) {
-    const QTreeWidgetItem* node = form.RzTreeView1->currentItem();
-    return node ? CategoryOf(node->text(0)) : Category::None;
+    return CategoryOf(form.RzTreeView1->currentItem());
 }
 
 bool PutFilter(TForm1& form, CatalogueTable& table, const std::string& filter) {

@@ -14,7 +14,6 @@
 
 #include "hit_areas.h"
 #include "main_window.h"
-#include "session.h"
 
 namespace korvale {
 
@@ -62,24 +61,23 @@ void TForm1::paintEvent(QPaintEvent*) {
 }
 
 void TForm1::FormMouseDown(Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y) {
-    auto& s = session();
+    auto& s = state_;
     s.MouseDownX = x;
     s.MouseDownY = y;
     if (TitleButtonAt(x, y) != TitleArea::Menu)
         return;
-    if (s.MenuAreaToggle.load() == 1) {
-        s.MenuAreaToggle = 0;
+    if (s.MenuAreaToggle) {
+        s.MenuAreaToggle = false;
         return;
     }
-    s.MenuAreaToggle = 1;
+    s.MenuAreaToggle = true;
     PopupMenu2->popup(QPoint(geometry().left() + 260, geometry().top() + 26));
 }
 
 void TForm1::FormMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x,
                            int y) {
-    auto& s = session();
-    const int downX = s.MouseDownX.load();
-    const int downY = s.MouseDownY.load();
+    const int downX = state_.MouseDownX;
+    const int downY = state_.MouseDownY;
     if (!StartsDrag(downX, downY))
         return;
     if (buttons != Qt::LeftButton || modifiers != Qt::NoModifier)
@@ -88,8 +86,7 @@ void TForm1::FormMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modif
 }
 
 void TForm1::FormClick() {
-    auto& s = session();
-    switch (TitleButtonAt(s.MouseDownX.load(), s.MouseDownY.load())) {
+    switch (TitleButtonAt(state_.MouseDownX, state_.MouseDownY)) {
         case TitleArea::Hide:
             hide();
             break;

@@ -126,14 +126,13 @@ void TForm1::StartWorker(const std::function<std::shared_ptr<Worker>()>& make,
 
 void TForm1::FormCreate() {
     auto& s = session();
-    // 1. Shared state, before any worker exists.
+    // The state the workers read, set before any of them exists.
     s.HttpBusy = 0;
     s.ClosingFlag = 0;
-    s.InstallOnExit = 0;
     s.NoUpdateFound = 0;
     s.PlayStartedFlag = 0;
     s.ManualCheckState = 0;
-    s.PlayRequestState = 0;
+    s.PlayRequestState = PlayRequest::Idle;
     s.PlayWorkerRun = 1;
     s.MonitoredUrl = std::string();
     s.CurrentUrl = std::string();
@@ -141,30 +140,26 @@ void TForm1::FormCreate() {
     s.ServerKnown = 0;
     s.LogoRestartRequest = 0;
 
-    // 2 and 3. Favourites kept across an update; resume mode.
+    // Favourites kept across an update come back first. A remembered last
+    // station lets the logo worker start at once and the play button resume it.
     RestoreFavourites(s.DataDir);
-    s.WorkFile = s.DataDir + "last.kor";
-    const bool resume = FileExists(s.WorkFile.Get());
+    state_.WorkFile = s.DataDir + "last.kor";
+    const bool resume = FileExists(state_.WorkFile);
     s.LogoWorkerRun = resume ? 1 : 0;
-    s.PlayMode = resume ? 3 : 0;
+    state_.PlayMode = resume ? StartPick::Resume : StartPick::ShownRow;
 
-    // 4.
+    // No logo is due or shown yet.
     s.LogoStationId = std::string();
     s.ShownLogoId = std::string();
-    s.PlaylistDirty = 1;
-    s.AddFromPopup = 0;
-    s.FavouritesChanged = 0;
 
-    // 6 and 7.
+    // The body's colours and the rounded outline; the logo strip waits for a logo.
     SetBackground(Panel1, palette::kBody);
-    s.Muted = 0;
-    s.VolumeDragging = 0;
-    s.MenuAreaToggle = 0;
     Image7->hide();
     SetTextColour(Label1, palette::kSearchWord);
     ApplyRoundedOutline();
 
-    // 13. The program entry sets it early for the workers; tests point it at their own folder.
+    // The skin pictures lie in the program folder. The program entry sets it
+    // early for the workers; tests point it at their own folder.
     if (s.AppDir.empty())
         s.AppDir = QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString() + "/";
     background_ = SkinPicture(AppFile("bgd.kor"));
@@ -173,8 +168,8 @@ void TForm1::FormCreate() {
     grid2Model_ = new TableModel(DBGridEh2);
     SetUpLists();
 
-    // 8. A failure here ends the creation: the window shows with the error's
-    // own text, and the steps after it are left out.
+    // Open the catalogue. A failure here ends the creation: the window shows
+    // with the error's own text, and the steps after it are left out.
     s.ChannelListReady = 1;
     s.RecommendListReady = 1;
     s.AreaListReady = 1;
@@ -183,14 +178,14 @@ void TForm1::FormCreate() {
         return;
     }
 
-    // 9. The first list is the recommended stations; the click handler is not run.
+    // The first list is the recommended stations; the click handler is not run.
     SetBackground(RzTreeView1, palette::kBody);
     QTreeWidgetItem* all = RzTreeView1->topLevelItem(0);
     all->setExpanded(true);
     RzTreeView1->setCurrentItem(all->child(0));
 
-    // 10 to 12. The play button shows its stopped face until a start.
-    s.IsPlaying = 0;
+    // The play button's stopped face, the mute button's face and the volume
+    // at 60; the clock, the station's name and the status line on the body colour.
     RzShapeButton1->setIcon(QIcon(QPixmap(AppFile("start.kor"))));
     RzShapeButton7->setIcon(QIcon(QPixmap(AppFile("vol1.kor"))));
     if (parts_.player)
@@ -200,23 +195,23 @@ void TForm1::FormCreate() {
     SetBackground(Label4, palette::kBody);
     SetBackground(Label2, palette::kBody);
 
-    // 14 and 15.
+    // The station grid in front, the drill-down panel hidden; the search box
+    // shows its placeholder.
     DBGridEh2->lower();
     Panel2->lower();
-    s.FavouritesShown = 0;
     SetBackground(Edit1, palette::kSearchBox);
     Edit1->setText(QString::fromUtf8("搜电台"));
 
-    // 16 to 18: workers and the silent priming of the player.
+    // The workers, with the player primed silently before its monitor starts.
     StartWorker(parts_.makeSyncWorker, s.SyncWorker);
     StartWorker(parts_.makeLogoWorker, s.LogoWorker);
     PrimePlayer();
     StartWorker(parts_.makePlayWorker, s.PlayWorker);
 
-    // 19.
+    // Show the recommended stations and start the update timer with nothing
+    // pending. (Qt widgets paint double-buffered already.)
     BindRecommended();
-    // 20: Qt widgets paint double-buffered already.
-    s.UpdateSignal = 0;
+    s.UpdateSignal = UpdateNotice::Nothing;
     Timer2->start();
 }
 
@@ -270,7 +265,7 @@ void TForm1::FormClose() {
                                    std::filesystem::copy_options::overwrite_existing, ignored);
     };
     RunClosingWaits(s, steps);
-    if (s.InstallOnExit.load() == 1 && parts_.installOnExit)
+    if (state_.InstallOnExit && parts_.installOnExit)
         parts_.installOnExit();
     CoolTrayIcon1->hide();
     emit closed();

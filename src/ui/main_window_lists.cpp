@@ -14,7 +14,6 @@
 #include "list_actions.h"
 #include "list_delegate.h"
 #include "main_window.h"
-#include "session.h"
 #include "table_model.h"
 
 namespace korvale {
@@ -23,7 +22,7 @@ namespace {
 ListDelegate::StateSource PaintStateOf(const TForm1& form) {
     return [&form] {
         ListPaintState state;
-        state.listLevel = form.session().ListLevel.load();
+        state.listLevel = form.state().ListLevel;
         state.category = SelectedCategory(form);
         state.favouriteRows = form.tables().ADOQuery1.RowCount();
         state.stationRows = form.tables().ADOTable3.RowCount();

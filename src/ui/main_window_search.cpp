@@ -5,7 +5,6 @@
 #include "catalogue_tables.h"
 #include "filter.h"
 #include "main_window.h"
-#include "session.h"
 
 namespace korvale {
 namespace {
@@ -17,7 +16,6 @@ constexpr int kSearchMessageDy = 250;
 }  // namespace
 
 void TForm1::RzShapeButton6Click() {
-    auto& s = session();
     // The result is shown as the list of all stations, whatever comes next.
     RzTreeView1->setCurrentItem(RzTreeView1->topLevelItem(0));
     RzTreeView1Click();
@@ -31,7 +29,7 @@ void TForm1::RzShapeButton6Click() {
         ShowMessageAt(kSearchMessageDx, kSearchMessageDy, QString::fromUtf8("搜索关键字不能为空"));
         return;
     }
-    s.PlaylistDirty = 1;
+    state_.PlaylistDirty = true;
 
     // "%" in the keyword stays the pattern's wildcard and "_" is literal (the
     // table's like). Quotes are doubled, so no keyword breaks the expression;
@@ -48,7 +46,7 @@ void TForm1::RzShapeButton6Click() {
         ShowMessageCentred(QString::fromStdString(status.message()));
         return;
     }
-    s.ListFilter = filter;
+    state_.ListFilter = filter;
     if (stations.Eof())
         ShowMessageAt(kSearchMessageDx, kSearchMessageDy, QString::fromUtf8("没有搜索到指定频道"));
 }

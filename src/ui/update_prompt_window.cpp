@@ -69,7 +69,7 @@ TForm2::TForm2(UpdatePromptParts parts, QWidget* owner)
 
 void TForm2::FormCreate() {
     Session& s = *parts_.session;
-    s.UpdateSignal = 0;
+    s.UpdateSignal = UpdateNotice::Nothing;
     CutCorners();
     CheckBox1->setChecked(!ReminderMarkerExists(s.DataDir));
 }
@@ -83,7 +83,6 @@ void TForm2::CutCorners() {
 
 bool TForm2::UpdateReminderMarker() {
     Session& s = *parts_.session;
-    s.WorkPath = ReminderMarkerPath(s.DataDir);
     const std::string error =
         CheckBox1->isChecked() ? DeleteReminderMarker(s.DataDir) : CreateReminderMarker(s.DataDir);
     if (error.empty())
@@ -115,7 +114,7 @@ void TForm2::Button1Click() {
     switch (outcome) {
         case DownloadOutcome::Completed:
             KeepFavourites(s.DataDir);
-            s.UpdateSignal = 2;
+            s.UpdateSignal = UpdateNotice::InstallerReady;
             break;
         case DownloadOutcome::NotShown:
             say("未找到升级文件，请检查网络连接");

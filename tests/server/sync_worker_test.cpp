@@ -116,7 +116,7 @@ TEST_F(SyncWorkerTest, FirstStartWritesTheAccountAndRefreshesTheListsWithoutUpgr
     EXPECT_EQ(requests[1].target, "/getConf.jsp?sysid=8020&version=7001&channelid=6008");
     EXPECT_EQ(dir.Read("channel_list.txt"),
               ListFileText(kStationHeader, server.ListRows(Endpoint::ChannelList)));
-    EXPECT_EQ(session.UpdateSignal.load(), 0);
+    EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
     EXPECT_EQ(Traced(), "my正在运行");
 }
 
@@ -204,10 +204,10 @@ TEST_F(SyncWorkerTest, UpdateSignalFollowsTheMarkerAndTheOfferedInstaller) {
 
         if (!c.expectedUrlPath.empty()) {
             EXPECT_EQ(s.UpdateUrl.Get(), "http://" + server.Address() + "/" + c.expectedUrlPath);
-            EXPECT_EQ(s.UpdateSignal.load(), 1);
+            EXPECT_EQ(s.UpdateSignal.load(), UpdateNotice::CheckFinished);
         } else {
             EXPECT_EQ(s.UpdateUrl.Get(), c.marker ? "" : "untouched");
-            EXPECT_EQ(s.UpdateSignal.load(), 0);
+            EXPECT_EQ(s.UpdateSignal.load(), UpdateNotice::Nothing);
         }
     }
 }

@@ -52,7 +52,7 @@ class ListWindowTest : public ::testing::Test {
     static int RowOf(const QTableView* grid, const char* name);
     // The grid that is on top over the list area (the widget a click there reaches).
     QTableView* FrontGrid() const;
-    std::string Level() const { return std::to_string(session.ListLevel.load()); }
+    ListKind Level() const { return form->state().ListLevel; }
 
     std::string LastMessage() const { return messages.empty() ? std::string() : messages.back(); }
 

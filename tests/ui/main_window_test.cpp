@@ -94,10 +94,10 @@ TEST_F(MainWindow, StartsOnTheRecommendedStationsWithThePlayerPrimedSilently) {
     EXPECT_EQ(player.URL(), FirstRecommendedUrl());
     EXPECT_TRUE(player.Mute());
     EXPECT_EQ(player.Volume(), 60);
-    EXPECT_EQ(session.IsPlaying.load(), 0);
-    EXPECT_EQ(session.PlayMode.load(), 0);
+    EXPECT_FALSE(form->state().IsPlaying);
+    EXPECT_EQ(form->state().PlayMode, StartPick::ShownRow);
     EXPECT_EQ(session.LogoWorkerRun.load(), 0);
-    EXPECT_EQ(session.PlaylistDirty.load(), 1);
+    EXPECT_TRUE(form->state().PlaylistDirty);
     EXPECT_TRUE(form->Timer2->isActive());
     EXPECT_FALSE(form->Timer1->isActive());
     EXPECT_FALSE(form->Image7->isVisible());
@@ -145,7 +145,7 @@ TEST_F(MainWindow, PlacesEveryComponentUnderItsName) {
 TEST_F(MainWindow, ResumesWhenALastStationIsRemembered) {
     data.Write("last.kor", "100001\r\nCNR\r\n");
     auto form = Create();
-    EXPECT_EQ(session.PlayMode.load(), 3);
+    EXPECT_EQ(form->state().PlayMode, StartPick::Resume);
     EXPECT_EQ(session.LogoWorkerRun.load(), 1);
 }
 
@@ -177,7 +177,7 @@ TEST_F(MainWindow, MenuAreaOpensTheUpdateMenuEverySecondPressWithAnyButton) {
     form->PopupMenu2->hide();
     QTest::mousePress(form.get(), Qt::LeftButton, {}, QPoint(280, 10));
     EXPECT_FALSE(form->PopupMenu2->isVisible());
-    EXPECT_EQ(session.MenuAreaToggle.load(), 0);
+    EXPECT_FALSE(form->state().MenuAreaToggle);
     QTest::mousePress(form.get(), Qt::RightButton, {}, QPoint(299, 26));
     EXPECT_TRUE(form->PopupMenu2->isVisible());
     form->PopupMenu2->hide();

@@ -179,7 +179,7 @@ TEST_F(Updates, AManualCheckThatFindsAnInstallerShowsThePrompt) {
         EXPECT_EQ(prompt.Button2->text(), QString::fromUtf8("以后再说"));
         // Without the marker, "不再提醒" starts ticked.
         EXPECT_TRUE(prompt.CheckBox1->isChecked());
-        EXPECT_EQ(session.UpdateSignal.load(), 0);
+        EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
         EXPECT_EQ(prompt.grab().toImage().pixelColor(200, 50), QColor(255, 255, 0));
         EXPECT_FALSE(prompt.mask().contains(QPoint(0, 0)));
         EXPECT_FALSE(prompt.mask().contains(QPoint(212, 102)));
@@ -214,7 +214,7 @@ TEST_F(Updates, AManualCheckThatFindsNothingShowsTheNote) {
     form->N1->trigger();
     ASSERT_TRUE(WaitFor([&] { return notesShown == 1; }));
     EXPECT_EQ(promptsShown, 0);
-    EXPECT_EQ(session.UpdateSignal.load(), 0);
+    EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
     EXPECT_EQ(driver.Unexpected(), 0);
 }
 
@@ -249,7 +249,7 @@ TEST_F(Updates, AResultIsDroppedWhileAListFailedToDownload) {
     session.ChannelListReady = 0;
     form->N1->trigger();
     ASSERT_TRUE(CheckEnded());
-    ASSERT_TRUE(WaitFor([&] { return session.UpdateSignal.load() == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return session.UpdateSignal.load() == UpdateNotice::Nothing; }));
     // A few more ticks of the timer show nothing either.
     ASSERT_TRUE(TimerTicks(3));
     EXPECT_EQ(driver.Seen(), 0);
@@ -261,8 +261,8 @@ TEST_F(Updates, AResultIsDroppedWhileAListFailedToDownload) {
         session.AreaListReady = 1;
         session.RecommendListReady = 1;
         *flag = 0;
-        session.UpdateSignal = 1;
-        ASSERT_TRUE(WaitFor([&] { return session.UpdateSignal.load() == 0; }));
+        session.UpdateSignal = UpdateNotice::CheckFinished;
+        ASSERT_TRUE(WaitFor([&] { return session.UpdateSignal.load() == UpdateNotice::Nothing; }));
     }
     ASSERT_TRUE(TimerTicks(2));
     EXPECT_EQ(driver.Seen(), 0);
@@ -286,8 +286,8 @@ TEST_F(Updates, AnAcceptedUpdateIsDownloadedCheckedAndInstalledAtClose) {
     form->N1->trigger();
     ASSERT_TRUE(WaitFor([&] { return closed.count() == 1; }));
 
-    EXPECT_EQ(session.UpdateSignal.load(), 2);
-    EXPECT_EQ(session.InstallOnExit.load(), 1);
+    EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::InstallerReady);
+    EXPECT_TRUE(form->state().InstallOnExit);
     EXPECT_TRUE(data.Read("apk.exe") == installer);
     EXPECT_EQ(data.Read("favor_list.old"), "id\r\n0\r\n100002\r\n100007\r\n");
     EXPECT_TRUE(ReminderMarkerExists(session.DataDir));
@@ -327,8 +327,8 @@ TEST_F(Updates, AnInstallerWithoutAValidSignatureIsRemovedAndTheProgramGoesOn) {
         ASSERT_TRUE(TimerTicks(2));
         EXPECT_EQ(closed.count(), 0);
         EXPECT_TRUE(form->isVisible());
-        EXPECT_EQ(session.UpdateSignal.load(), 0);
-        EXPECT_EQ(session.InstallOnExit.load(), 0);
+        EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
+        EXPECT_FALSE(form->state().InstallOnExit);
     }
     EXPECT_EQ(driver.Unexpected(), 0);
     form.reset();
@@ -357,7 +357,7 @@ TEST_F(Updates, ACancelledDownloadKeepsTheProgramAndItsFavourites) {
     ASSERT_TRUE(downloads->DownloadThread->WaitFinished(std::chrono::milliseconds(kPatienceMs)));
     EXPECT_FALSE(data.Exists("apk.exe"));
     EXPECT_FALSE(data.Exists("favor_list.old"));
-    EXPECT_EQ(session.UpdateSignal.load(), 0);
+    EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
     EXPECT_TRUE(form->isVisible());
 }
 
@@ -401,9 +401,9 @@ TEST_F(PromptButtons, LeaveTheMarkerAsTheTickSays) {
             return DownloadOutcome::Cancelled;
         };
         parts.showMessage = [&](const QString& text) { shown.push_back(text.toStdString()); };
-        session.UpdateSignal = 1;
+        session.UpdateSignal = UpdateNotice::CheckFinished;
         TForm2 prompt(std::move(parts), nullptr);
-        EXPECT_EQ(session.UpdateSignal.load(), 0);
+        EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
         EXPECT_EQ(prompt.CheckBox1->isChecked(), !c.markerBefore);
         prompt.CheckBox1->setChecked(c.tick);
         QTimer::singleShot(0, &prompt, [&] {
@@ -448,7 +448,7 @@ TEST_F(PromptButtons, ADownloadThatCannotStartIsReportedAsMissing) {
     prompt.Button1->click();
     EXPECT_EQ(shown, std::vector<std::string>{"未找到升级文件，请检查网络连接"});
     EXPECT_FALSE(prompt.isVisible());
-    EXPECT_NE(session.UpdateSignal.load(), 2);
+    EXPECT_NE(session.UpdateSignal.load(), UpdateNotice::InstallerReady);
 }
 
 // The download dialog alone against the loopback server.
