@@ -10,6 +10,7 @@
 
 #include "breadcrumb.h"
 #include "skin_picture.h"
+#include "status.h"
 
 class QCheckBox;
 class QLabel;
@@ -113,7 +114,7 @@ class TForm1 final : public QWidget {
     void CreateTray();
     void ApplyRoundedOutline();
     void StartWorker(const std::function<std::shared_ptr<Worker>()>& make, WorkerHandle& handle);
-    [[nodiscard]] std::string OpenCatalogue();
+    [[nodiscard]] Status OpenCatalogue();
     void PrimePlayer();
     void BindRecommended();
     void DrawVolumeBar(int volume);

@@ -20,7 +20,9 @@
 
 #include "catalogue_tables.h"
 #include "elapsed_clock.h"
+#include "failure_message.h"
 #include "last_station.h"
+#include "log.h"
 #include "main_window.h"
 #include "media_player.h"
 #include "play_list.h"
@@ -148,7 +150,8 @@ std::optional<Station> LookUpStation(Session& s, CatalogueTable& all, const std:
     if (const std::string filter = s.ListFilter.Get(); !filter.empty()) {
         // The filter was valid when the list was shown; should the file have
         // changed under it meanwhile, the list stays unfiltered.
-        (void)all.SetFilter(filter);
+        if (const Status filtered = all.SetFilter(filter); !filtered)
+            LogWarning("Station list left unfiltered: " + filtered.message());
     }
     if (selected.empty())
         all.First();
@@ -239,7 +242,7 @@ bool TForm1::StartStation() {
         if (written.ok())
             s.PlaylistDirty = 0;
         else
-            ShowMessageCentred(QString::fromStdString(written.message()));
+            ShowFailure(*this, kPlayListNotSaved, "Play list not written", written);
     }
     if (mode == 3)
         s.MonitoredUrl = std::string();
@@ -260,11 +263,12 @@ bool TForm1::StartStation() {
     const Status remembered = WriteLastStation(std::filesystem::path(s.DataDir) / "last.kor",
                                                {station->id, Label4->text().toStdString()});
     if (!remembered.ok())
-        ShowMessageCentred(QString::fromStdString(remembered.message()));
+        ShowFailure(*this, kStationNotRemembered, "Last station not written", remembered);
 
     if (stalled && wmp01) {
         // The monitor leaves a stalled player to us: open the station directly
         // and tell the monitor it is applied, so it does not open it again.
+        LogInfo("Player stalled: the play control opens " + station->url + " itself");
         wmp01->SetURL(station->url);
         wmp01->Play();
         if (wmp01->Mute())
