@@ -181,6 +181,7 @@ void VlcPlayer::Play() {
 
 void VlcPlayer::Stop() {
     std::lock_guard lock(commandMutex_);
+    LogDebug("Player stops " + url_.Get());
     libvlc_media_player_stop(player_.get());  // returns once the input thread has ended
     CancelSubItem();
     state_.Set(media_ ? wmppsStopped : wmppsReady);
@@ -283,7 +284,10 @@ void VlcPlayer::RunFollowUps() {
             // libVLC refuses the volume, so it is offered again shortly.
             int state = state_.Code();
             bool sounding = state == wmppsBuffering || state == wmppsPlaying;
-            audioRetries = (PushAudioSettings() || !sounding) ? 0 : audioRetries - 1;
+            if (PushAudioSettings() || !sounding)
+                audioRetries = 0;
+            else if (--audioRetries == 0)
+                LogWarning("Player volume and mute not applied to " + url_.Get());
         }
     }
 }

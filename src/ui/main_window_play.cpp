@@ -169,6 +169,8 @@ bool TForm1::StartStation() {
     CatalogueTable* shownList = nullptr;  // mode 0: the list the play list is made of
 
     auto refuse = [&](const char* message) {
+        LogInfo("Start refused in play mode " + std::to_string(mode) +
+                (message ? std::string(": ") + message : std::string(": nothing to start")));
         if (message)
             ShowMessageCentred(QString::fromUtf8(message));
         // A station that plays on keeps the play button able to stop it.
@@ -200,6 +202,8 @@ bool TForm1::StartStation() {
     } else if (mode == 1 || mode == 2) {
         RepaintHold hold(this);
         const auto lines = ReadPlayList(std::filesystem::path(s.DataDir) / "tmpId.txt");
+        if (!lines.ok())
+            LogWarning(lines.message());
         const auto answer =
             lines.ok() ? WalkPlayList(*lines, s.CurrentStationId.Get(),
                                       mode == 1 ? PlayListStep::Previous : PlayListStep::Next)
