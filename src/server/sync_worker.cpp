@@ -81,8 +81,8 @@ bool TMyThread::LookUpAppServer(std::string& appServer) {
         if (TakeText(answer, appServer))
             return true;
         pause = std::min(pause * 2, kLongestLookupPause);
-        LogInfo("Application server not known yet; asking again in " +
-                std::to_string(pause.count()) + " ms");
+        LogDebug("Application server not known yet; asking again in " +
+                 std::to_string(pause.count()) + " ms");
     }
 }
 
