@@ -138,10 +138,11 @@ void VlcPlayer::SetURL(const std::string& url) {
     std::lock_guard lock(commandMutex_);
     url_.Set(url);
     MediaOwner media;
-    if (IsStreamAddress(url))
+    const bool stream = IsStreamAddress(url);
+    if (stream)
         media.reset(libvlc_media_new_location(instance_.get(), url.c_str()));
     if (!media)
-        LogWarning("Player cannot open " + url + ": not a stream address");
+        LogWarning("Player cannot open " + url + (stream ? "" : ": not a stream address"));
     LoadMedia(std::move(media));
     playlistDepth_ = 0;
     CancelSubItem();

@@ -65,7 +65,7 @@ void TMyThread::LogHowSynchronisationEnded() const {
     else if (!failure_)
         LogError("Synchronisation stopped: " + failure_.message());
     else
-        LogInfo("Synchronisation stopped: the window is closing");
+        LogInfo("Synchronisation stopped: asked to stop");
 }
 
 bool TMyThread::LookUpAppServer(std::string& appServer) {
