@@ -97,7 +97,7 @@ std::string PrepareDataFolder(const std::string& url) {
     if (!mkdtemp(pattern.data()))
         return {};
     const std::string folder = pattern + "/";
-    if (!korvale::SeedCatalogue(folder).empty())
+    if (!korvale::SeedCatalogue(folder))
         return {};
     const std::string list =
         "id|name|name_en|type|area|url|type_d|user_num|coderate|samprate|dyn_area\r\n"

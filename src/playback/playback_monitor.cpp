@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "log.h"
 #include "media_player.h"
 #include "session.h"
 #include "status_text.h"
@@ -39,9 +40,9 @@ void TPlayThread::Execute() {
             break;
         try {
             Poll();
-        } catch (const std::exception&) {
+        } catch (const std::exception& failure) {
             // The player's failure ends this poll only; the next one tries again.
-        } catch (...) {
+            LogError(std::string("Playback monitor: the player failed: ") + failure.what());
         }
     }
     s_.PlayWorkerRun = 2;
@@ -66,8 +67,11 @@ void TPlayThread::Poll() {
     if (s_.PlayStartedFlag.load() == 1 && request == PlayRequest::Play)
         return;
     if (playState == wmppsTransitioning && request == PlayRequest::Play) {
-        if (++stallCount_ >= timing_.stallPolls)
+        if (++stallCount_ >= timing_.stallPolls) {
+            LogWarning("Player still opening " + s_.MonitoredUrl.Get() + " after " +
+                       std::to_string(stallCount_) + " polls: left to the play control");
             s_.PlayStartedFlag = 1;
+        }
         return;
     }
     stallCount_ = 0;
@@ -98,8 +102,12 @@ void TPlayThread::Switch() {
         return !Running() || s_.PlayRequestState.load() != PlayRequest::Play ||
                s_.CurrentUrl.Get() != url;
     });
-    if (overtaken || !IsStreamAddress(url))
+    if (overtaken)
         return;
+    if (!IsStreamAddress(url)) {
+        LogWarning("Not played: " + url + " is no stream address");
+        return;
+    }
     player_.SetURL(url);
     player_.Play();
     // Lifts the silence of the start-up priming; the listener's own mute is a
@@ -117,6 +125,7 @@ void TPlayThread::KeepStreamAlive(int playState) {
 
     if (playState == wmppsPlaying || playState == wmppsBuffering) {
         if (reconnecting_) {
+            LogInfo("Stream back: " + reconnectUrl_);
             reconnecting_ = false;
             attemptDue_.reset();
             if (view_)
@@ -130,6 +139,8 @@ void TPlayThread::KeepStreamAlive(int playState) {
     if (!reconnecting_) {
         reconnecting_ = true;
         reconnectUrl_ = s_.MonitoredUrl.Get();
+        LogWarning("Stream lost: " + reconnectUrl_ + " (player state " + std::to_string(playState) +
+                   ")");
         if (view_)
             view_->ShowReconnecting(reconnectUrl_, true);
     }
@@ -142,6 +153,7 @@ void TPlayThread::KeepStreamAlive(int playState) {
     attemptDue_.reset();
     if (!IsStreamAddress(reconnectUrl_))
         return;
+    LogInfo("Reopening " + reconnectUrl_);
     player_.SetURL(reconnectUrl_);
     player_.Play();
 }

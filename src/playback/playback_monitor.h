@@ -48,8 +48,8 @@ struct PlayMonitorTiming {
 //   waits of ReconnectPolicy, until it plays again or the listener stops or
 //   picks another station.
 // A poll waits on the session's change signal, so a stop or a new station is
-// seen at once. A failure the player reports during a poll ends only that
-// poll. On leaving, `PlayWorkerRun` is 2.
+// seen at once. A failure the player reports during a poll (an exception)
+// ends only that poll and is logged. On leaving, `PlayWorkerRun` is 2.
 class TPlayThread final : public Worker {
   public:
     TPlayThread(Session& session, MediaPlayer& player, std::shared_ptr<PlayMonitorView> view,

@@ -10,6 +10,7 @@
 #include "fetch_text.h"
 #include "http_client.h"
 #include "list_refresh.h"
+#include "log.h"
 #include "protocol.h"
 #include "session.h"
 
@@ -40,7 +41,9 @@ bool TMyThread::StopRequested() const {
 }
 
 void TMyThread::Execute() {
+    LogInfo("Synchronisation starts: looking up the application server at " + directoryServer_);
     Synchronise();
+    LogHowSynchronisationEnded();
     if (!StopRequested())
         ServeLogoRestarts();
 
@@ -56,6 +59,15 @@ void TMyThread::Execute() {
     s_.SyncWorkerRun = 2;
 }
 
+void TMyThread::LogHowSynchronisationEnded() const {
+    if (synchronised_)
+        LogInfo("Synchronisation done");
+    else if (!failure_)
+        LogError("Synchronisation stopped: " + failure_.message());
+    else
+        LogInfo("Synchronisation stopped: asked to stop");
+}
+
 bool TMyThread::LookUpAppServer(std::string& appServer) {
     const auto url = AppServerLookupUrl(directoryServer_);
     const GiveUp stop = [this] { return StopRequested(); };
@@ -69,6 +81,8 @@ bool TMyThread::LookUpAppServer(std::string& appServer) {
         if (TakeText(answer, appServer))
             return true;
         pause = std::min(pause * 2, kLongestLookupPause);
+        LogDebug("Application server not known yet; asking again in " +
+                 std::to_string(pause.count()) + " ms");
     }
 }
 
@@ -79,6 +93,7 @@ void TMyThread::Synchronise() {
     s_.AppServer = appServer;
     s_.LogoWorkerRun = 1;
     s_.ServerKnown = 1;
+    LogInfo("Application server " + appServer);
 
     const GiveUp stop = [this] { return StopRequested(); };
     const std::string& dataDir = s_.DataDir;
@@ -87,6 +102,7 @@ void TMyThread::Synchronise() {
     AccountFile account;  // stored version and channel stay empty at a first start
 
     if (!FileExists(accountPath)) {
+        LogInfo("No account yet: asking the server for one");
         const auto answer = FetchText(s_, client_, ConfigUrl(appServer), kMaxTextAnswerBytes, stop);
         if (answer.status == FetchStatus::Cancelled)
             return;
@@ -95,12 +111,12 @@ void TMyThread::Synchronise() {
         account.userId = parsed.userId;
         account.password = parsed.password;
         failure_ = WriteAccountFile(accountPath, account.userId, account.password);
-        if (!failure_.empty())
+        if (!failure_)
             return;
     } else {
         auto stored = ReadAccountFile(accountPath);
         if (!stored) {
-            failure_ = "cannot read " + accountPath;
+            failure_ = Status::Error("cannot read " + accountPath);
             return;
         }
         account = std::move(*stored);
@@ -111,6 +127,8 @@ void TMyThread::Synchronise() {
             return;
         TakeText(answer, config);
     }
+    if (config.empty())
+        LogWarning("No configuration received: the lists keep their files");
 
     const auto locations = ParseListLocations(config);
     // Each refresh decides itself whether it downloads; a cancelled one or a
@@ -135,6 +153,8 @@ void TMyThread::Synchronise() {
     const bool upgrade = !account.version.empty() &&
                          (account.version != kProgramVersion || account.channel != kChannelId);
     if (upgrade) {
+        LogInfo("Account written by version " + account.version +
+                ": telling the server this version");
         const auto answer =
             FetchText(s_, client_, AccountUpgradeUrl(appServer, account.userId, account.password),
                       kMaxTextAnswerBytes, stop);
@@ -142,7 +162,7 @@ void TMyThread::Synchronise() {
             return;
         TakeText(answer, config);  // a non-empty answer is searched for the installer instead
         failure_ = WriteAccountFile(accountPath, account.userId, account.password);
-        if (!failure_.empty())
+        if (!failure_)
             return;
     }
 
@@ -151,8 +171,14 @@ void TMyThread::Synchronise() {
         if (const auto installer = FindInstallerLocation(config)) {
             s_.UpdateUrl = AppServerUrl(appServer, *installer);
             s_.UpdateSignal = UpdateNotice::CheckFinished;
+            LogInfo("Update offered at " + s_.UpdateUrl.Get());
+        } else {
+            LogInfo("No update offered");
         }
+    } else {
+        LogInfo("Update reminders are off: no update is offered at start");
     }
+    synchronised_ = true;
 }
 
 void TMyThread::ServeLogoRestarts() {
@@ -163,6 +189,7 @@ void TMyThread::ServeLogoRestarts() {
         if (s_.LogoRestartRequest.load() == 1 && s_.LogoRestartRequest.exchange(0) == 1) {
             auto worker = makeLogoWorker_ ? makeLogoWorker_() : nullptr;
             if (worker) {
+                LogInfo("Starting a fresh logo worker");
                 s_.LogoWorker.Set(worker);
                 worker->Start();
             }

@@ -5,6 +5,7 @@
 #include <QTreeWidget>
 
 #include "catalogue_table.h"
+#include "failure_message.h"
 #include "main_window.h"
 
 namespace korvale {
@@ -16,7 +17,7 @@ Category SelectedCategory(const TForm1& form) {
 bool PutFilter(TForm1& form, CatalogueTable& table, const std::string& filter) {
     const Status status = table.SetFilter(filter);
     if (!status)
-        form.ShowMessageCentred(QString::fromStdString(status.message()));
+        ShowFailure(form, kListsNotRead, "Filter " + filter + " refused", status);
     return status.ok();
 }
 

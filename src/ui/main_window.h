@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "skin_picture.h"
+#include "status.h"
 #include "window_state.h"
 
 class QCheckBox;
@@ -128,7 +129,7 @@ class TForm1 final : public QWidget {
     void CreateTray();
     void ApplyRoundedOutline();
     void StartWorker(const std::function<std::shared_ptr<Worker>()>& make, WorkerHandle& handle);
-    [[nodiscard]] std::string OpenCatalogue();
+    [[nodiscard]] Status OpenCatalogue();
     void PrimePlayer();
     void BindRecommended();
     void DrawVolumeBar(int volume);

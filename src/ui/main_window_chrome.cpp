@@ -1,4 +1,6 @@
 // The window's chrome: outline, background, title-strip areas, tray, banner.
+#include <string>
+
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -13,6 +15,7 @@
 #include <QUrl>
 
 #include "hit_areas.h"
+#include "log.h"
 #include "main_window.h"
 
 namespace korvale {
@@ -126,8 +129,9 @@ void TForm1::CoolTrayIcon1Click() {
 }
 
 void TForm1::Image2MouseDown() {
-    // A failure to start the browser is not reported.
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kProductWebAddress)));
+    // A failure to start the browser is not reported to the listener.
+    if (!QDesktopServices::openUrl(QUrl(QString::fromLatin1(kProductWebAddress))))
+        LogWarning(std::string("No browser opened ") + kProductWebAddress);
 }
 
 void TForm1::changeEvent(QEvent* event) {

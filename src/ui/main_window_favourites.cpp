@@ -7,6 +7,7 @@
 
 #include "catalogue_files.h"
 #include "catalogue_tables.h"
+#include "failure_message.h"
 #include "list_actions.h"
 #include "main_window.h"
 #include "session.h"
@@ -61,7 +62,7 @@ void TForm1::RzShapeButton5Click() {
         return;
     }
     if (const Status added = favourites.AppendRow("id", id); !added) {
-        ShowMessageCentred(QString::fromStdString(added.message()));
+        ShowFailure(*this, kFavouriteNotAdded, "Favourite " + id + " not added", added);
         return;
     }
     if (category != Category::Favourites) {
@@ -103,7 +104,8 @@ void TForm1::RemoveSelectedFavourite() {
     // one step: the favourites file is never missing or half written.
     const auto removed = RemoveFavourite(session().DataDir, *id);
     if (!removed.ok()) {
-        ShowMessageCentred(QString::fromStdString(removed.message()));
+        ShowFailure(*this, kFavouriteNotRemoved, "Favourite " + *id + " not removed",
+                    removed.status());
         return;
     }
     ReopenTablesFromHandler();
@@ -113,7 +115,7 @@ void TForm1::RemoveSelectedFavourite() {
 
 void TForm1::ReopenTablesFromHandler() {
     if (const Status status = tables().ReopenTables(); !status)
-        ShowMessageCentred(QString::fromStdString(status.message()));
+        ShowFailure(*this, kListsNotRead, "Station lists not reopened", status);
 }
 
 }  // namespace korvale

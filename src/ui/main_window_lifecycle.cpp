@@ -20,6 +20,8 @@
 #include "atomic_file.h"
 #include "catalogue_tables.h"
 #include "closing_waits.h"
+#include "failure_message.h"
+#include "log.h"
 #include "main_window.h"
 #include "media_player.h"
 #include "palette.h"
@@ -57,8 +59,11 @@ void RestoreFavourites(const std::string& dataDir) {
     std::error_code error;
     std::filesystem::copy_file(kept.toStdString(), dataDir + "favor_list.txt",
                                std::filesystem::copy_options::overwrite_existing, error);
-    // A failed restore is ignored; the copy stays for the next start.
-    if (!error)
+    // A failed restore is not reported to the listener; the copy stays for the
+    // next start.
+    if (error)
+        LogWarning("Favourites not restored from " + kept.toStdString() + ": " + error.message());
+    else
         QFile::remove(kept);
 }
 
@@ -169,12 +174,12 @@ void TForm1::FormCreate() {
     SetUpLists();
 
     // Open the catalogue. A failure here ends the creation: the window shows
-    // with the error's own text, and the steps after it are left out.
+    // with the message, and the steps after it are left out.
     s.ChannelListReady = 1;
     s.RecommendListReady = 1;
     s.AreaListReady = 1;
-    if (auto error = OpenCatalogue(); !error.empty()) {
-        ShowMessageCentred(QString::fromStdString(error));
+    if (const Status opened = OpenCatalogue(); !opened) {
+        ShowFailure(*this, kListsNotRead, "Station lists not opened", opened);
         return;
     }
 
@@ -215,9 +220,8 @@ void TForm1::FormCreate() {
     Timer2->start();
 }
 
-std::string TForm1::OpenCatalogue() {
-    const Status status = tables_->ReopenTables();
-    return status.ok() ? std::string() : status.message();
+Status TForm1::OpenCatalogue() {
+    return tables_->ReopenTables();
 }
 
 void TForm1::PrimePlayer() {
@@ -260,9 +264,11 @@ void TForm1::FormClose() {
 
     ClosingSteps steps;
     steps.afterLogoWorker = [&s] {
-        std::error_code ignored;  // a failed copy is ignored
+        std::error_code error;  // a failed copy only leaves a line in the log
         std::filesystem::copy_file(s.AppDir + "default.gif", s.DataDir + "temp.gif",
-                                   std::filesystem::copy_options::overwrite_existing, ignored);
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (error)
+            LogWarning("Default logo not copied to temp.gif: " + error.message());
     };
     RunClosingWaits(s, steps);
     if (state_.InstallOnExit && parts_.installOnExit)

@@ -20,8 +20,10 @@
 
 #include "catalogue_tables.h"
 #include "elapsed_clock.h"
+#include "failure_message.h"
 #include "last_station.h"
 #include "list_actions.h"
+#include "log.h"
 #include "main_window.h"
 #include "media_player.h"
 #include "play_list.h"
@@ -150,7 +152,8 @@ std::optional<Station> LookUpStation(const std::string& listFilter, CatalogueTab
     if (!listFilter.empty()) {
         // The filter was valid when the list was shown; should the file have
         // changed under it meanwhile, the list stays unfiltered.
-        (void)all.SetFilter(listFilter);
+        if (const Status filtered = all.SetFilter(listFilter); !filtered)
+            LogWarning("Station list left unfiltered: " + filtered.message());
     }
     if (selected.empty())
         all.First();
@@ -168,6 +171,8 @@ bool TForm1::StartStation() {
     CatalogueTable* shownList = nullptr;  // ShownRow: the list the play list is made of
 
     auto refuse = [&](const char* message) {
+        LogInfo("Start refused in play mode " + std::to_string(static_cast<int>(mode)) +
+                (message ? std::string(": ") + message : std::string(": nothing to start")));
         if (message)
             ShowMessageCentred(QString::fromUtf8(message));
         // A station that plays on keeps the play button able to stop it.
@@ -198,6 +203,8 @@ bool TForm1::StartStation() {
     } else if (mode == StartPick::Previous || mode == StartPick::Next) {
         RepaintHold hold(this);
         const auto lines = ReadPlayList(std::filesystem::path(s.DataDir) / "tmpId.txt");
+        if (!lines.ok())
+            LogWarning(lines.message());
         const auto answer = lines.ok()
                                 ? WalkPlayList(*lines, s.CurrentStationId.Get(),
                                                mode == StartPick::Previous ? PlayListStep::Previous
@@ -239,7 +246,7 @@ bool TForm1::StartStation() {
         if (written.ok())
             state_.PlaylistDirty = false;
         else
-            ShowMessageCentred(QString::fromStdString(written.message()));
+            ShowFailure(*this, kPlayListNotSaved, "Play list not written", written);
     }
     if (mode == StartPick::Resume)
         s.MonitoredUrl = std::string();
@@ -260,11 +267,12 @@ bool TForm1::StartStation() {
     const Status remembered = WriteLastStation(std::filesystem::path(s.DataDir) / "last.kor",
                                                {station->id, Label4->text().toStdString()});
     if (!remembered.ok())
-        ShowMessageCentred(QString::fromStdString(remembered.message()));
+        ShowFailure(*this, kStationNotRemembered, "Last station not written", remembered);
 
     if (stalled && wmp01) {
         // The monitor leaves a stalled player to us: open the station directly
         // and tell the monitor it is applied, so it does not open it again.
+        LogInfo("Player stalled: the play control opens " + station->url + " itself");
         wmp01->SetURL(station->url);
         wmp01->Play();
         if (wmp01->Mute())

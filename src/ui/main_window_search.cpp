@@ -3,6 +3,7 @@
 #include <QTreeWidget>
 
 #include "catalogue_tables.h"
+#include "failure_message.h"
 #include "filter.h"
 #include "main_window.h"
 
@@ -43,7 +44,7 @@ void TForm1::RzShapeButton6Click() {
     }
     if (!status) {
         // Only a station list without a name column gets here.
-        ShowMessageCentred(QString::fromStdString(status.message()));
+        ShowFailure(*this, kListsNotRead, "Search not filtered", status);
         return;
     }
     state_.ListFilter = filter;

@@ -12,6 +12,7 @@
 #include "account_file.h"
 #include "atomic_file.h"
 #include "installer_script.h"
+#include "log.h"
 #include "session.h"
 
 namespace korvale {
@@ -19,15 +20,17 @@ namespace {
 
 constexpr const char* kFavourites = "favor_list.txt";
 constexpr const char* kFavouritesKept = "favor_list.old";
+constexpr const char* kReminderNotChanged = "提醒设置保存失败";
 
 // The favourites as they are now, restored by the next start after the update.
 void KeepFavourites(const std::string& dataDir) {
     std::string bytes;
     if (!ReadWholeFile(dataDir + kFavourites, bytes))
         return;  // no favourites file: nothing to keep
-    // A failed copy is not reported: the update goes on, and the installer
-    // leaves the data folder alone.
-    [[maybe_unused]] const auto error = WriteFileAtomically(dataDir + kFavouritesKept, bytes);
+    // A failed copy is not reported to the listener: the update goes on, and
+    // the installer leaves the data folder alone.
+    if (const Status kept = WriteFileAtomically(dataDir + kFavouritesKept, bytes); !kept)
+        LogWarning("Favourites not kept for after the update: " + kept.message());
 }
 
 }  // namespace
@@ -83,12 +86,13 @@ void TForm2::CutCorners() {
 
 bool TForm2::UpdateReminderMarker() {
     Session& s = *parts_.session;
-    const std::string error =
+    const Status changed =
         CheckBox1->isChecked() ? DeleteReminderMarker(s.DataDir) : CreateReminderMarker(s.DataDir);
-    if (error.empty())
+    if (changed)
         return true;
+    LogError("Update reminder not changed: " + changed.message());
     if (parts_.showMessage)
-        parts_.showMessage(QString::fromStdString(error));
+        parts_.showMessage(QString::fromUtf8(kReminderNotChanged));
     return false;
 }
 
@@ -127,6 +131,8 @@ void TForm2::Button1Click() {
             break;
         }
         case DownloadOutcome::Failed:
+            say("下载失败");
+            break;
         case DownloadOutcome::Cancelled:
             say("下载已取消");
             break;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "captured_log.h"
 #include "media_player.h"
 #include "session.h"
 
@@ -319,12 +320,14 @@ TEST_F(PlaybackMonitor, NeverHandsANonStreamAddressToThePlayer) {
         EXPECT_EQ(name, "stop");
 }
 
-TEST_F(PlaybackMonitor, GoesOnAfterThePlayerReportsAFailure) {
+TEST_F(PlaybackMonitor, GoesOnAfterThePlayerReportsAFailureAndLogsIt) {
+    test::CapturedLog log;
     Start();
     ASSERT_TRUE(view->WaitForPolls(1));
     player.failNextState = true;
     ASSERT_TRUE(view->WaitForPolls(2));
     EXPECT_FALSE(player.failNextState.load());
+    EXPECT_TRUE(log.Contains("the player failed")) << log.Text();
     Request(kA);
     ASSERT_TRUE(player.WaitForCount("play", 1));
     EXPECT_EQ(session.PlayWorkerRun.load(), 1);

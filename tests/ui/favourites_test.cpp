@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "captured_log.h"
 #include "catalogue_tables.h"
 #include "list_window_fixture.h"
 
@@ -265,9 +266,11 @@ TEST_F(Favourites, ARemovalThatCannotWriteItsCopyLeavesTheFileAsItWas) {
     // favor_list.bak cannot be written: a folder holds its name.
     std::filesystem::create_directory(data.Path() / "favor_list.bak");
     data.Write("favor_list.bak/keep", "x");
+    test::CapturedLog log;
     MenuOnRow(form->DBGridEh1, 0);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("favor_list.bak"), std::string::npos) << messages[0];
+    // The listener reads a plain message; the file and the reason are in the log.
+    ASSERT_EQ(messages, std::vector<std::string>{"收藏频道删除失败"});
+    EXPECT_TRUE(log.Contains("favor_list.bak")) << log.Text();
     EXPECT_FALSE(offsets[0].has_value());
     EXPECT_EQ(FavouritesFile(), FavouritesOf({kCentralVoice, kBeijingTraffic}));
     EXPECT_EQ(Names(form->DBGridEh1), QStringList({U("中央之声"), U("北京交通台")}));

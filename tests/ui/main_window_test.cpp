@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "captured_log.h"
 #include "catalogue_tables.h"
 #include "media_player.h"
 #include "seed.h"
@@ -34,7 +35,7 @@ using test::RecordingPlayer;
 class MainWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(SeedCatalogue(data.Slashed()), "");
+        ASSERT_TRUE(SeedCatalogue(data.Slashed()).ok());
         session.DataDir = data.Slashed();
         session.AppDir = std::string(KORVALE_SOURCE_DIR) + "/resources/skin/app/";
     }
@@ -158,10 +159,12 @@ TEST_F(MainWindow, RestoresFavouritesKeptAcrossAnUpdateOnce) {
 }
 
 TEST_F(MainWindow, ShowsATableErrorAndStillOpensTheWindow) {
+    test::CapturedLog log;
     std::filesystem::remove(data.Path() / "channel_list.txt");
     auto form = Create();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("channel_list.txt"), std::string::npos) << messages[0];
+    // The listener reads a plain message; the file and the reason are in the log.
+    ASSERT_EQ(messages, std::vector<std::string>{"电台列表读取失败"});
+    EXPECT_TRUE(log.Contains("channel_list.txt")) << log.Text();
     EXPECT_FALSE(offsets[0].has_value());
     EXPECT_TRUE(form->isVisible());
     // The steps after the failure did not run: the player was not primed.

@@ -75,7 +75,7 @@ inline bool ShowsFace(const QToolButton* button, const std::string& appDir, cons
 class PlayWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(SeedCatalogue(data.Slashed()), "");
+        ASSERT_TRUE(SeedCatalogue(data.Slashed()).ok());
         session.DataDir = data.Slashed();
         session.AppDir = std::string(KORVALE_SOURCE_DIR) + "/resources/skin/app/";
     }

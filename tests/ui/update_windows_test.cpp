@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "account_file.h"
+#include "captured_log.h"
 #include "curl_global.h"
 #include "dialog_driver.h"
 #include "download_dialog.h"
@@ -54,7 +55,7 @@ constexpr const char* kInstallerLocation = "setup/korvale-7002.exe";
 class Updates : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(SeedCatalogue(data.Slashed()), "");
+        ASSERT_TRUE(SeedCatalogue(data.Slashed()).ok());
         session.DataDir = data.Slashed();
         session.AppDir = std::string(KORVALE_SOURCE_DIR) + "/resources/skin/app/";
         server.SetInstallerLocation(kInstallerLocation);
@@ -112,7 +113,7 @@ class Updates : public ::testing::Test {
             ++notesShown;
         };
         parts.installOnExit = [this] {
-            installError = InstallUpdateOnExit(session.DataDir, [this](const std::string& script) {
+            installed = InstallUpdateOnExit(session.DataDir, [this](const std::string& script) {
                 startedScripts.push_back(script);
                 return true;
             });
@@ -159,7 +160,7 @@ class Updates : public ::testing::Test {
     std::vector<std::string> messages;
     std::vector<int> stateAtMessage;
     std::vector<std::string> startedScripts;
-    std::string installError = "not run";
+    Status installed = Status::Error("not run");
     int checkersMade = 0;
     int promptsShown = 0;
     int notesShown = 0;
@@ -270,7 +271,7 @@ TEST_F(Updates, AResultIsDroppedWhileAListFailedToDownload) {
 
 TEST_F(Updates, AnAcceptedUpdateIsDownloadedCheckedAndInstalledAtClose) {
     data.Write("favor_list.txt", "id\r\n0\r\n100002\r\n100007\r\n");
-    ASSERT_EQ(CreateReminderMarker(session.DataDir), "");
+    ASSERT_TRUE(CreateReminderMarker(session.DataDir).ok());
     Create();
     session.ServerKnown = 1;
     QSignalSpy closed(form.get(), &TForm1::closed);
@@ -296,7 +297,7 @@ TEST_F(Updates, AnAcceptedUpdateIsDownloadedCheckedAndInstalledAtClose) {
     EXPECT_EQ(downloads->lblProgress->text(), QString::fromUtf8("600.00KB / 600.00KB"));
     EXPECT_EQ(downloads->ProgressBar1->value(), downloads->ProgressBar1->maximum());
     // The close wrote the launch script and started it.
-    EXPECT_EQ(installError, "");
+    EXPECT_TRUE(installed.ok()) << installed.message();
     EXPECT_EQ(data.Read("update.sh"), ShellInstallerScript(session.DataDir));
     EXPECT_EQ(startedScripts, std::vector<std::string>{session.DataDir + "update.sh"});
     EXPECT_EQ(driver.Unexpected(), 0);
@@ -361,6 +362,28 @@ TEST_F(Updates, ACancelledDownloadKeepsTheProgramAndItsFavourites) {
     EXPECT_TRUE(form->isVisible());
 }
 
+TEST_F(Updates, AFailedDownloadSaysSoAndKeepsTheProgramAndItsFavourites) {
+    test::CapturedLog log;
+    server.SetFailure(Endpoint::Installer, Failure::Status404);
+    Create();
+    session.ServerKnown = 1;
+    driver.On<TForm2>([](TForm2& prompt) { prompt.Button1->click(); });
+    driver.On<tform6>([](tform6&) {});  // the download runs to its end
+    form->N1->trigger();
+    ASSERT_TRUE(WaitFor([&] { return promptsShown == 1; }));
+
+    // Not the listener's own cancel: the message says the download failed.
+    EXPECT_EQ(messages, std::vector<std::string>{"下载失败"});
+    EXPECT_FALSE(data.Exists("apk.exe"));
+    EXPECT_FALSE(data.Exists("favor_list.old"));
+    EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(driver.Unexpected(), 0);
+    // The log names what failed and where from.
+    EXPECT_TRUE(log.Contains(kInstallerLocation)) << log.Text();
+    EXPECT_TRUE(log.Contains("404")) << log.Text();
+}
+
 // The prompt's buttons and the reminder marker, without a download.
 class PromptButtons : public ::testing::Test {
   protected:
@@ -422,6 +445,7 @@ TEST_F(PromptButtons, LeaveTheMarkerAsTheTickSays) {
 }
 
 TEST_F(PromptButtons, AMarkerThatCannotBeWrittenKeepsThePromptOpen) {
+    test::CapturedLog log;
     session.DataDir = data.Slashed() + "missing/";
     std::vector<std::string> shown;
     UpdatePromptParts parts;
@@ -431,8 +455,44 @@ TEST_F(PromptButtons, AMarkerThatCannotBeWrittenKeepsThePromptOpen) {
     prompt.CheckBox1->setChecked(false);
     prompt.show();
     prompt.Button2->click();
-    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown, std::vector<std::string>{"提醒设置保存失败"});
+    EXPECT_TRUE(log.Contains("updateV.kor")) << log.Text();
     EXPECT_TRUE(prompt.isVisible());
+}
+
+TEST_F(PromptButtons, TellHowTheDownloadEnded) {
+    const struct {
+        DownloadOutcome outcome;
+        std::vector<std::string> shown;
+        bool accepted;
+    } cases[] = {
+        {DownloadOutcome::Completed, {}, true},
+        {DownloadOutcome::Failed, {"下载失败"}, false},
+        {DownloadOutcome::Cancelled, {"下载已取消"}, false},
+        {DownloadOutcome::Rejected, {"升级文件校验失败"}, false},
+        {DownloadOutcome::NotShown, {"未找到升级文件，请检查网络连接"}, false},
+    };
+    data.Write("favor_list.txt", "id\r\n0\r\n100002\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.outcome));
+        std::filesystem::remove(data.Path() / "favor_list.old");
+        session.UpdateSignal = UpdateNotice::Nothing;
+        std::vector<std::string> shown;
+        UpdatePromptParts parts;
+        parts.session = &session;
+        parts.showDownloadDialog = [&](const std::string&, const std::string&) {
+            return c.outcome;
+        };
+        parts.showMessage = [&](const QString& text) { shown.push_back(text.toStdString()); };
+        TForm2 prompt(std::move(parts), nullptr);
+        prompt.show();
+        prompt.Button1->click();
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_FALSE(prompt.isVisible());
+        EXPECT_EQ(session.UpdateSignal.load(),
+                  c.accepted ? UpdateNotice::InstallerReady : UpdateNotice::Nothing);
+        EXPECT_EQ(data.Exists("favor_list.old"), c.accepted);
+    }
 }
 
 TEST_F(PromptButtons, ADownloadThatCannotStartIsReportedAsMissing) {
