@@ -3,12 +3,16 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QTimer>
 
 #include "curl_global.h"
 #include "http_client.h"
+#include "log.h"
+#include "log_setup.h"
 #include "logo_download.h"
 #include "logo_thread.h"
 #include "main_window.h"
@@ -47,24 +51,28 @@ WorkerMakers MakeWorkerMakers(korvale::Session& session, std::shared_ptr<korvale
 }  // namespace
 
 int main(int argc, char** argv) {
+    korvale::OpenLog(korvale::ProgramLogOptions(std::vector<std::string>(argv, argv + argc)));
+    korvale::LogInfo("Korvale starts");
     korvale::CurlGlobal curl;
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QString::fromUtf8(korvale::kApplicationTitle));
     app.setStyleSheet(korvale::KorvaleStyleSheet());
 
-    auto startup = korvale::PrepareDataFolder();
-    if (!startup.error.empty()) {
-        std::fprintf(stderr, "%s\n", startup.error.c_str());
+    auto dataDir = korvale::PrepareDataFolder();
+    if (!dataDir) {
+        korvale::LogError(dataDir.message());
+        std::fprintf(stderr, "%s\n", dataDir.message().c_str());
         return 1;
     }
     auto& session = korvale::TheSession();
-    session.DataDir = startup.dataDir;
+    session.DataDir = *dataDir;
+    korvale::LogInfo("Data folder " + session.DataDir);
     session.AppDir = QCoreApplication::applicationDirPath().toStdString() + "/";
 
     // The player outlives the window and every use of it.
     korvale::VlcPlayerStart player = korvale::CreateVlcPlayer();
     if (!player.player)
-        std::fprintf(stderr, "Korvale cannot start its player: %s\n", player.error.c_str());
+        korvale::LogError("Player not started: " + player.error);
 
     auto relay = std::make_shared<korvale::UiRelay>();
     WorkerMakers makers = MakeWorkerMakers(session, relay);
@@ -95,18 +103,17 @@ int main(int argc, char** argv) {
     // (the update timer closes it from there to install an update).
     QObject::connect(&form, &korvale::TForm1::closed, &app, &QCoreApplication::quit);
     form.show();
-    // Without a player nothing can be heard: say so in the window, not only on
-    // the console, once the window is up.
+    // Without a player nothing can be heard: say so in the window once it is
+    // up; the reason is in the log.
     if (!player.player) {
-        QTimer::singleShot(0, &form, [&form, error = player.error] {
-            form.ShowMessageCentred(QString::fromUtf8("无法启动播放器：") +
-                                    QString::fromStdString(error));
-        });
+        QTimer::singleShot(
+            0, &form, [&form] { form.ShowMessageCentred(QString::fromUtf8("无法启动播放器")); });
     }
     const int exitCode = QApplication::exec();
     // The monitor may still be inside a player call when the close stopped
     // waiting for it; the player must outlive that call.
     if (auto monitor = session.PlayWorker.Get())
         monitor->WaitFinished(std::chrono::seconds(5));
+    korvale::LogInfo("Korvale ends");
     return exitCode;
 }

@@ -7,6 +7,7 @@
 
 #include "atomic_file.h"
 #include "data_files.h"
+#include "log.h"
 
 namespace korvale {
 
@@ -50,16 +51,16 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 bool ExtractSeed(std::string_view name, std::string_view type, const std::string& path) {
     for (const auto& seed : kSeeds) {
         if (SameIgnoringCase(seed.name, name) && SameIgnoringCase(seed.type, type))
-            return WriteFileAtomically(path, *seed.bytes).empty();
+            return WriteFileAtomically(path, *seed.bytes).ok();
     }
     return false;
 }
 
-std::string SeedCatalogue(const std::string& dataDir) {
+Status SeedCatalogue(const std::string& dataDir) {
     return SeedCatalogue(dataDir, WriteFileAtomically);
 }
 
-std::string SeedCatalogue(const std::string& dataDir, const FileWriter& writeWhole) {
+Status SeedCatalogue(const std::string& dataDir, const FileWriter& writeWhole) {
     struct Step {
         std::string_view file;
         std::string_view resourceName;  // empty for a fixed text
@@ -79,11 +80,12 @@ std::string SeedCatalogue(const std::string& dataDir, const FileWriter& writeWho
             continue;
         if (!step.resourceName.empty()) {
             // A copy that cannot be written is left out; the tables report it.
-            (void)ExtractSeed(step.resourceName, step.resourceType, path);
+            if (!ExtractSeed(step.resourceName, step.resourceType, path))
+                LogWarning("Seed list " + path + " not written");
             continue;
         }
-        if (auto error = writeWhole(path, step.fixedText); !error.empty())
-            return error;
+        if (Status written = writeWhole(path, step.fixedText); !written)
+            return written;
     }
     return {};
 }

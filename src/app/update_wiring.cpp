@@ -8,6 +8,7 @@
 #include "http_client.h"
 #include "installer_check.h"
 #include "latest_version_note.h"
+#include "log.h"
 #include "main_window.h"
 #include "manual_check.h"
 #include "protocol.h"
@@ -45,12 +46,14 @@ void WireUpdates(MainWindowParts& parts, UpdateWiring wiring) {
     parts.showLatestVersionNote = [](TForm1& owner) { TForm7(&owner).exec(); };
     parts.installOnExit = [&session, start = std::move(wiring.startScript),
                            installed = std::move(wiring.installed)] {
-        const std::string error = InstallUpdateOnExit(session.DataDir, start);
+        const Status status = InstallUpdateOnExit(session.DataDir, start);
+        if (!status)
+            LogError("Update not installed: " + status.message());
         if (installed)
-            installed(error);
-        else if (!error.empty())
+            installed(status);
+        else if (!status)
             QMessageBox::critical(nullptr, QString::fromUtf8(kApplicationTitle),
-                                  QString::fromStdString(error));
+                                  QString::fromUtf8("升级程序启动失败"));
     };
 }
 

@@ -7,6 +7,7 @@
 
 #include "installer_script.h"
 #include "signature.h"
+#include "status.h"
 
 namespace korvale {
 
@@ -25,10 +26,9 @@ struct UpdateWiring {
     std::optional<std::string> directoryServer;  // none: the program's own
     std::optional<PublicKey> releaseKey;         // none: ReleasePublicKey()
     ScriptStarter startScript = StartScriptDetached;
-    // Told how the installation at close went: an empty text when the
-    // installer was started, else what failed. None: a failure is shown in a
-    // message box.
-    std::function<void(const std::string& error)> installed;
+    // Told how the installation at close went. None: a failure is shown in a
+    // message box. Either way the detail goes to the log.
+    std::function<void(const Status& status)> installed;
 };
 
 // Fills the window's update parts: the manual check behind "检查更新", the

@@ -10,6 +10,7 @@
 #include "data_files.h"
 #include "last_station.h"
 #include "list_data.h"
+#include "log.h"
 #include "play_list.h"
 #include "session.h"
 #include "station_id.h"
@@ -74,6 +75,8 @@ bool TLogoThread::RestoreStation() {
         if (auto last = ReadLastStation(lastFile)) {
             id = last->id;
             name = last->name;
+        } else {
+            LogWarning("Last station not restored: " + last.message());
         }
         s_.LogoStationId = id;
         s_.CurrentStationId = id;
@@ -105,7 +108,11 @@ bool TLogoThread::RestoreStation() {
 // thread; the window's tables stay with the window.
 void TLogoThread::RememberFirstRecommended(std::string& name) {
     auto list = ListData::Load(FileIn(s_.DataDir, kRecommendListFile));
-    if (!list || list->RowCount() == 0)
+    if (!list) {
+        LogWarning("No first station to remember: " + list.message());
+        return;
+    }
+    if (list->RowCount() == 0)
         return;
     const auto idColumn = list->ColumnIndex("id").value_or(0);
     const auto nameColumn = list->ColumnIndex("name").value_or(1);
@@ -122,8 +129,13 @@ void TLogoThread::RememberFirstRecommended(std::string& name) {
     }
     // Failures to write are left for the play control to meet: it writes both
     // files again at the next start.
-    (void)WriteLastStation(FileIn(s_.DataDir, kLastStationFile), {id, name});
-    (void)WritePlayList(FileIn(s_.DataDir, kPlayListFile), BuildPlayListRing(ids, 0));
+    const Status remembered = WriteLastStation(FileIn(s_.DataDir, kLastStationFile), {id, name});
+    if (!remembered)
+        LogWarning("First station not remembered: " + remembered.message());
+    const Status listed =
+        WritePlayList(FileIn(s_.DataDir, kPlayListFile), BuildPlayListRing(ids, 0));
+    if (!listed)
+        LogWarning("First play list not written: " + listed.message());
 }
 
 TLogoThread::Shown TLogoThread::ShowLogoOf(const std::string& id) {
@@ -151,6 +163,7 @@ TLogoThread::Shown TLogoThread::ShowLogoOf(const std::string& id) {
         // A cached file that is no picture: drop it, so that the station's
         // logo is fetched anew the next time it is wanted, and show the
         // default logo meanwhile.
+        LogWarning("Cached logo " + file + " is no picture: removed");
         std::error_code ignored;
         std::filesystem::remove(file, ignored);
     }
@@ -158,8 +171,10 @@ TLogoThread::Shown TLogoThread::ShowLogoOf(const std::string& id) {
 }
 
 TLogoThread::Shown TLogoThread::ShowDefaultFor(const std::string& id) {
-    if (!view_->ShowDefaultLogo())
+    if (!view_->ShowDefaultLogo()) {
+        LogError("The default logo cannot be shown: a fresh logo worker takes over");
         return Shown::Failed;
+    }
     MarkShown(id);
     return Shown::Yes;
 }

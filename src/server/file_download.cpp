@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include "curl_global.h"
 #include "curl_handles.h"
 #include "file_descriptor.h"
+#include "log.h"
 
 namespace korvale {
 namespace {
@@ -53,6 +55,7 @@ struct DownloadTransfer {
     int fd = -1;
     std::uint64_t written = 0;
     bool writeFailed = false;
+    int writeError = 0;
 
     static std::size_t Write(char* data, std::size_t size, std::size_t count, void* user) {
         auto& t = *static_cast<DownloadTransfer*>(user);
@@ -64,6 +67,7 @@ struct DownloadTransfer {
                 continue;
             if (n <= 0) {
                 t.writeFailed = true;
+                t.writeError = n < 0 ? errno : ENOSPC;
                 return 0;  // ends the transfer with a write error
             }
             done += static_cast<std::size_t>(n);
@@ -103,13 +107,24 @@ bool TFileDownLoadThread::ReportProgress(std::uint64_t progress, std::uint64_t t
 
 void TFileDownLoadThread::Execute() {
     CurlTransferMark mark;
-    const auto finish = [this](std::optional<DownloadError> error) {
+    LogInfo("Downloading " + Url + " to " + FileName);
+    // `why` says what failed, for the log.
+    const auto finish = [this](std::optional<DownloadError> error, const std::string& why = {}) {
         if (!error) {
+            LogInfo("Downloaded " + Url);
             if (onComplete_)
                 onComplete_(*this);
-        } else if (onError_) {
-            onError_(*this, *error);
+            return;
         }
+        if (*error == DownloadError::Aborted)
+            LogInfo("Download of " + Url + " cancelled");
+        else
+            LogError("Download of " + Url + " failed: " + why);
+        if (onError_)
+            onError_(*this, *error);
+    };
+    const auto fileError = [](const char* what, const std::string& file, int error) {
+        return std::string(what) + " " + file + ": " + std::strerror(error);
     };
 
     // The temporary file lies beside the target, so that the rename is atomic.
@@ -118,7 +133,7 @@ void TFileDownLoadThread::Execute() {
     pattern.push_back('\0');
     FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
     if (fd.Get() < 0)
-        return finish(DownloadError::WriteFailed);
+        return finish(DownloadError::WriteFailed, fileError("cannot create", temporary, errno));
     temporary.assign(pattern.data());
     const auto discard = [&temporary] {
         std::error_code ignored;
@@ -136,14 +151,21 @@ void TFileDownLoadThread::Execute() {
             CURLE_OK ||
         curl_easy_setopt(easy.get(), CURLOPT_XFERINFODATA, &transfer) != CURLE_OK) {
         discard();
-        return finish(DownloadError::Failed);
+        return finish(DownloadError::Failed, "the transfer could not be set up");
     }
     const CURLcode result = curl_easy_perform(easy.get());
     if (result != CURLE_OK) {
         discard();
-        if (transfer.writeFailed)
-            return finish(DownloadError::WriteFailed);
-        return finish(Terminated() ? DownloadError::Aborted : DownloadError::Failed);
+        if (transfer.writeFailed) {
+            return finish(DownloadError::WriteFailed,
+                          fileError("cannot write", temporary, transfer.writeError));
+        }
+        long httpCode = 0;
+        curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &httpCode);
+        std::string why = curl_easy_strerror(result);
+        if (httpCode != 0)
+            why += " (HTTP " + std::to_string(httpCode) + ")";
+        return finish(Terminated() ? DownloadError::Aborted : DownloadError::Failed, why);
     }
     // The last counts, in case the transfer ended between two reports.
     curl_off_t length = -1;
@@ -152,8 +174,9 @@ void TFileDownLoadThread::Execute() {
     easy.reset();
 
     if (::fsync(fd.Get()) != 0 || ::close(fd.Release()) != 0) {
+        const int error = errno;
         discard();
-        return finish(DownloadError::WriteFailed);
+        return finish(DownloadError::WriteFailed, fileError("cannot flush", temporary, error));
     }
     if (Terminated()) {
         discard();
@@ -164,13 +187,15 @@ void TFileDownLoadThread::Execute() {
         // An older file of that name was not checked either.
         std::error_code ignored;
         std::filesystem::remove(FileName, ignored);
-        return finish(Terminated() ? DownloadError::Aborted : DownloadError::Rejected);
+        return finish(Terminated() ? DownloadError::Aborted : DownloadError::Rejected,
+                      "the file did not pass its check and was removed");
     }
     std::error_code error;
     std::filesystem::rename(temporary, FileName, error);
     if (error) {
         discard();
-        return finish(DownloadError::WriteFailed);
+        return finish(DownloadError::WriteFailed,
+                      "cannot replace " + FileName + ": " + error.message());
     }
     finish(std::nullopt);
 }

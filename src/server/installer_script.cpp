@@ -2,6 +2,7 @@
 
 #include "atomic_file.h"
 #include "data_files.h"
+#include "log.h"
 #if defined(_WIN32)
 #include "gbk_text.h"
 #endif
@@ -65,14 +66,16 @@ std::string InstallerScriptBytes(const std::string& dataDir) {
 #endif
 }
 
-std::string InstallUpdateOnExit(const std::string& dataDir, const ScriptStarter& start) {
+Status InstallUpdateOnExit(const std::string& dataDir, const ScriptStarter& start) {
     const std::string script = InstallerScriptPath(dataDir);
-    if (auto error = WriteFileAtomically(script, InstallerScriptBytes(dataDir)); !error.empty())
-        return error;
-    // A script that does not start is not reported: the program ends as usual
-    // and no installer runs.
-    if (start)
-        start(script);
+    if (Status written = WriteFileAtomically(script, InstallerScriptBytes(dataDir)); !written)
+        return written;
+    // A script that does not start is not reported to the listener: the
+    // program ends as usual and no installer runs.
+    if (!start || !start(script))
+        LogError("Installer script " + script + " did not start");
+    else
+        LogInfo("Installer script " + script + " started");
     return {};
 }
 

@@ -5,19 +5,19 @@
 #include <QTreeWidget>
 
 #include "catalogue_table.h"
+#include "failure_message.h"
 #include "main_window.h"
 
 namespace korvale {
 
 Category SelectedCategory(const QTreeWidget& tree) {
-    const QTreeWidgetItem* node = tree.currentItem();
-    return node ? CategoryOf(node->text(0)) : Category::None;
+    return CategoryOf(tree.currentItem());
 }
 
 bool PutFilter(TForm1& form, CatalogueTable& table, const std::string& filter) {
     const Status status = table.SetFilter(filter);
     if (!status)
-        form.ShowMessageCentred(QString::fromStdString(status.message()));
+        ShowFailure(form, kListsNotRead, "Filter " + filter + " refused", status);
     return status.ok();
 }
 

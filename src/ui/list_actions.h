@@ -20,8 +20,8 @@ class CatalogueTable;
 [[nodiscard]] Category SelectedCategory(const QTreeWidget& tree);
 
 // Puts `filter` on `table` (filter off, set the text, filter on). A filter the
-// table refuses (a column its file lacks) is shown in the window's error box
-// with its own text and leaves the table as it was.
+// table refuses (a column its file lacks) leaves the table as it was; the
+// listener is told the lists could not be read, the log gets the reason.
 [[nodiscard]] bool PutFilter(TForm1& form, CatalogueTable& table, const std::string& filter);
 
 // Opens the list menu `PopupMenu1` at `pos`, in `grid`'s viewport coordinates.

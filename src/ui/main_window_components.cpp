@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "categories.h"
 #include "list_grid.h"
 #include "main_window.h"
 #include "named_widget.h"
@@ -57,9 +58,19 @@ void TForm1::CreateComponents() {
     RzTreeView1->setHeaderHidden(true);
     RzTreeView1->setFrameShape(QFrame::NoFrame);
     RzTreeView1->setRootIsDecorated(true);
-    auto* all = new QTreeWidgetItem(RzTreeView1, {QString::fromUtf8("所有电台")});
-    for (const char* caption : {"推荐电台", "类型分类", "地区分类", "我的收藏"})
-        new QTreeWidgetItem(all, {QString::fromUtf8(caption)});
+    auto* all = new QTreeWidgetItem(RzTreeView1, {QString::fromUtf8(kAllStationsCaption)});
+    SetCategory(*all, Category::AllStations);
+    const struct {
+        const char* caption;
+        Category category;
+    } nodes[] = {
+        {kRecommendedCaption, Category::Recommended},
+        {kTypesCaption, Category::Types},
+        {kAreasCaption, Category::Areas},
+        {kFavouritesCaption, Category::Favourites},
+    };
+    for (const auto& node : nodes)
+        SetCategory(*new QTreeWidgetItem(all, {QString::fromUtf8(node.caption)}), node.category);
 
     DBGridEh2 = MakeGrid(Panel1, "DBGridEh2");
     DBGridEh1 = MakeGrid(Panel1, "DBGridEh1");
@@ -147,8 +158,9 @@ void TForm1::CreateComponents() {
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N2 = PopupMenu1->addAction(QString::fromUtf8("添加收藏"));
+    N2 = PopupMenu1->addAction(QString());
     N2->setObjectName(QStringLiteral("N2"));
+    SetFavouriteItemMode(*N2, FavouriteItemMode::Add);
     CreateTitleMenus();
     CreateTray();
     ConnectUpdateHandlers();

@@ -15,7 +15,6 @@
 #include "list_grid.h"
 #include "main_window.h"
 #include "named_widget.h"
-#include "session.h"
 #include "table_model.h"
 
 namespace korvale {
@@ -24,7 +23,7 @@ namespace {
 ListDelegate::StateSource PaintStateOf(const TForm1& form, const QTreeWidget& tree) {
     return [&form, &tree] {
         ListPaintState state;
-        state.listLevel = form.session().ListLevel.load();
+        state.listLevel = form.state().ListLevel;
         state.category = SelectedCategory(tree);
         state.favouriteRows = form.tables().ADOQuery1.RowCount();
         state.stationRows = form.tables().ADOTable3.RowCount();

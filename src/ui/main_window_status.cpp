@@ -66,7 +66,7 @@ void TForm1::Timer1Timer() {
     ClockReading elapsed;
     if (!step.resetClock) {
         const double now = TimeOfDayFraction(QTime::currentTime().msecsSinceStartOfDay());
-        elapsed = ElapsedBetween(s.PlayStartTime.load(), now);
+        elapsed = ElapsedBetween(state_.PlayStartTime, now);
     }
     ShowClock(ClockText(elapsed));
     if (step.text)
@@ -92,7 +92,7 @@ void TForm1::ShowPlayReconnecting(const std::string& url, bool reconnecting) {
         return;
     }
     // A notice about a station the listener has since left or stopped is stale.
-    if (s.IsPlaying.load() != 1 || url != s.CurrentUrl.Get())
+    if (!state_.IsPlaying || url != s.CurrentUrl.Get())
         return;
     playReconnectingUrl_ = url;
     Label2->setText(Text(kStatusConnecting));

@@ -75,24 +75,23 @@ void TForm1::InstallVolumeMouse() {
 }
 
 void TForm1::volDown(int x) {
-    auto& s = session();
-    if (s.Muted.load() == 1 || !player())
+    if (state_.Muted || !player())
         return;
     // A drag may carry the pointer beyond the bar; the volume stays on its scale.
     const int volume = std::clamp(x, 0, kVolumeBarWidth);
     player()->SetVolume(volume);
     DrawVolumeBar(volume);
-    s.VolumeDragging = 1;
+    state_.VolumeDragging = true;
 }
 
 void TForm1::Image6MouseMove(int x) {
-    if (session().Muted.load() != 1 && session().VolumeDragging.load() == 1)
+    if (!state_.Muted && state_.VolumeDragging)
         volDown(x);
 }
 
 void TForm1::Image6MouseUp() {
-    if (session().Muted.load() != 1)
-        session().VolumeDragging = 0;
+    if (!state_.Muted)
+        state_.VolumeDragging = false;
 }
 
 void TForm1::Image5MouseDown(int x, int /*y*/) {
@@ -110,7 +109,7 @@ void TForm1::Image5MouseUp() {
 }
 
 void TForm1::RzShapeButton7Click() {
-    auto& s = session();
+    auto& s = state_;
     MediaPlayer* wmp01 = player();
     if (!wmp01)
         return;
@@ -119,12 +118,12 @@ void TForm1::RzShapeButton7Click() {
     const int volume = wmp01->Volume();
     const bool mute = volume != 0;
     if (mute) {
-        s.Muted = 1;
+        s.Muted = true;
         s.SavedVolume = volume;
         wmp01->SetVolume(0);
     } else {
-        s.Muted = 0;
-        wmp01->SetVolume(s.SavedVolume.load());
+        s.Muted = false;
+        wmp01->SetVolume(s.SavedVolume);
     }
     ShowMuteFace(mute);
     DrawVolumeBar(wmp01->Volume());

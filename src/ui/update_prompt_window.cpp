@@ -11,6 +11,7 @@
 #include "atomic_file.h"
 #include "data_files.h"
 #include "installer_script.h"
+#include "log.h"
 #include "named_widget.h"
 #include "rounded_outline.h"
 #include "session.h"
@@ -18,15 +19,17 @@
 namespace korvale {
 namespace {
 
+constexpr const char* kReminderNotChanged = "提醒设置保存失败";
+
 // The favourites as they are now, restored by the next start after the update.
 void KeepFavourites(const std::string& dataDir) {
     std::string bytes;
     if (!ReadWholeFile(FileIn(dataDir, kFavouritesFile), bytes))
         return;  // no favourites file: nothing to keep
-    // A failed copy is not reported: the update goes on, and the installer
-    // leaves the data folder alone.
-    [[maybe_unused]] const auto error =
-        WriteFileAtomically(FileIn(dataDir, kFavouritesKeptFile), bytes);
+    // A failed copy is not reported to the listener: the update goes on, and
+    // the installer leaves the data folder alone.
+    if (const Status kept = WriteFileAtomically(FileIn(dataDir, kFavouritesKeptFile), bytes); !kept)
+        LogWarning("Favourites not kept for after the update: " + kept.message());
 }
 
 }  // namespace
@@ -64,20 +67,20 @@ TForm2::TForm2(UpdatePromptParts parts, QWidget* owner)
 
 void TForm2::FormCreate() {
     Session& s = *parts_.session;
-    s.UpdateSignal = 0;
+    s.UpdateSignal = UpdateNotice::Nothing;
     ApplyRoundedOutline(*this);
     CheckBox1->setChecked(!ReminderMarkerExists(s.DataDir));
 }
 
 bool TForm2::UpdateReminderMarker() {
     Session& s = *parts_.session;
-    s.WorkPath = ReminderMarkerPath(s.DataDir);
-    const std::string error =
+    const Status changed =
         CheckBox1->isChecked() ? DeleteReminderMarker(s.DataDir) : CreateReminderMarker(s.DataDir);
-    if (error.empty())
+    if (changed)
         return true;
+    LogError("Update reminder not changed: " + changed.message());
     if (parts_.showMessage)
-        parts_.showMessage(QString::fromStdString(error));
+        parts_.showMessage(QString::fromUtf8(kReminderNotChanged));
     return false;
 }
 
@@ -103,7 +106,7 @@ void TForm2::Button1Click() {
     switch (outcome) {
         case DownloadOutcome::Completed:
             KeepFavourites(s.DataDir);
-            s.UpdateSignal = 2;
+            s.UpdateSignal = UpdateNotice::InstallerReady;
             break;
         case DownloadOutcome::NotShown:
             say("未找到升级文件，请检查网络连接");
@@ -116,6 +119,8 @@ void TForm2::Button1Click() {
             break;
         }
         case DownloadOutcome::Failed:
+            say("下载失败");
+            break;
         case DownloadOutcome::Cancelled:
             say("下载已取消");
             break;

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "captured_log.h"
 #include "catalogue_tables.h"
 #include "list_window_fixture.h"
 
@@ -56,14 +57,14 @@ TEST_F(Favourites, TheButtonAddsTheChosenStationOnceAndTellsOfTheSecondTime) {
     EXPECT_EQ(messages, (std::vector<std::string>{"收藏频道添加成功！", "此频道已在收藏列表中"}));
     EXPECT_EQ(offsets, (std::vector<std::optional<QPoint>>{QPoint(100, 200), QPoint(100, 200)}));
     EXPECT_EQ(FavouritesFile(), FavouritesOf({kHongKongRadio}));
-    EXPECT_EQ(session.FavouritesChanged.load(), 1);
+    EXPECT_TRUE(form->state().FavouritesChanged);
 
     // The favourites list reads the file afresh when it is next shown.
-    session.PlaylistDirty = 0;
+    form->state().PlaylistDirty = false;
     ClickNode("我的收藏");
     EXPECT_EQ(Names(Child<QTableView>(*form, "DBGridEh1")), QStringList({U("香港电台")}));
-    EXPECT_EQ(session.FavouritesChanged.load(), 0);
-    EXPECT_EQ(session.PlaylistDirty.load(), 1);
+    EXPECT_FALSE(form->state().FavouritesChanged);
+    EXPECT_TRUE(form->state().PlaylistDirty);
 }
 
 TEST_F(Favourites, ThePlaceholderCountsAsAFavourite) {
@@ -81,7 +82,7 @@ TEST_F(Favourites, TheButtonAsksForAStationWhileNoneWasChosen) {
     EXPECT_EQ(messages, std::vector<std::string>{"请指定要收藏的频道"});
     EXPECT_EQ(offsets.back(), QPoint(100, 200));
     EXPECT_EQ(FavouritesFile(), FavouritesOf({}));
-    EXPECT_EQ(session.FavouritesChanged.load(), 0);
+    EXPECT_FALSE(form->state().FavouritesChanged);
 }
 
 TEST_F(Favourites, TheMenuAddsTheSelectedRowOfEachStationList) {
@@ -116,7 +117,33 @@ TEST_F(Favourites, TheMenuAddsTheSelectedRowOfEachStationList) {
 
     EXPECT_EQ(FavouritesFile(), FavouritesOf({"100004", "100006", "100013", "100010", "100001"}));
     EXPECT_EQ(messages, std::vector<std::string>(5, "收藏频道添加成功！"));
-    EXPECT_EQ(session.AddFromPopup.load(), 0);
+    EXPECT_FALSE(form->state().AddFromPopup);
+}
+
+TEST_F(Favourites, TheListMenuItemActsByItsModeWhateverItsCaptionReads) {
+    WriteFavourites({kCentralVoice});
+    Create();
+    // A menu may decorate the caption with an accelerator before the click.
+    struct Case {
+        const char* node;
+        const char* row;
+        const char* caption;
+        std::vector<std::string> favourites;
+    };
+    const Case cases[] = {
+        {"所有电台", "北京音乐台", "添加收藏(&Z)", {kCentralVoice, "100004"}},
+        {"所有电台", "北京交通台", "&添加收藏", {kCentralVoice, "100004", kBeijingTraffic}},
+        {"我的收藏", "中央之声", "添加收藏", {"100004", kBeijingTraffic}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        ClickNode(c.node);
+        ClickRow(Child<QTableView>(*form, "DBGridEh1"),
+                 RowOf(Child<QTableView>(*form, "DBGridEh1"), c.row));
+        Child<QAction>(*form, "N2")->setText(U(c.caption));
+        Child<QAction>(*form, "N2")->trigger();
+        EXPECT_EQ(FavouritesFile(), FavouritesOf(c.favourites));
+    }
 }
 
 TEST_F(Favourites, TheMenuAsksForAStationInAreaAndTypeLists) {
@@ -151,13 +178,13 @@ TEST_F(Favourites, WithTheFavouritesShownTheButtonAddsSilentlyAndListsAtOnce) {
     Create();
     ClickNode("我的收藏");
     session.CurrentStationId = std::string(kBeijingTraffic);
-    session.PlaylistDirty = 0;
+    form->state().PlaylistDirty = false;
     ClickFavouriteButton();
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(Names(Child<QTableView>(*form, "DBGridEh1")),
               QStringList({U("中央之声"), U("北京交通台")}));
-    EXPECT_EQ(session.FavouritesChanged.load(), 0);
-    EXPECT_EQ(session.PlaylistDirty.load(), 1);
+    EXPECT_FALSE(form->state().FavouritesChanged);
+    EXPECT_TRUE(form->state().PlaylistDirty);
     // The item removes here: choosing it never adds.
     EXPECT_EQ(Child<QAction>(*form, "N2")->text(), U("删除收藏"));
 }
@@ -191,7 +218,7 @@ TEST_F(Favourites, RemovingTheTwelfthOfFifteenKeepsTheOthersInOrder) {
     EXPECT_FALSE(data.Exists("favor_list.bak"));
     EXPECT_EQ(Child<QTableView>(*form, "DBGridEh1")->model()->rowCount(), 14);
     EXPECT_FALSE(Names(Child<QTableView>(*form, "DBGridEh1")).contains(U("体育台12")));
-    EXPECT_EQ(session.FavouritesShown.load(), 1);
+    EXPECT_TRUE(form->state().FavouritesShown);
     EXPECT_EQ(Child<QAction>(*form, "N2")->text(), U("删除收藏"));
     EXPECT_TRUE(messages.empty());
 }
@@ -200,11 +227,11 @@ TEST_F(Favourites, RemovingTheOnlyOneLeavesTheHeaderAndThePlaceholder) {
     WriteFavourites({kBeijingTraffic});
     Create();
     ClickNode("我的收藏");
-    session.PlaylistDirty = 0;
+    form->state().PlaylistDirty = false;
     MenuOnRow(Child<QTableView>(*form, "DBGridEh1"), 0);
     EXPECT_EQ(FavouritesFile(), "id\r\n0\r\n");
     EXPECT_EQ(Child<QTableView>(*form, "DBGridEh1")->model()->rowCount(), 0);
-    EXPECT_EQ(session.PlaylistDirty.load(), 1);
+    EXPECT_TRUE(form->state().PlaylistDirty);
     EXPECT_TRUE(messages.empty());
 
     Child<QAction>(*form, "N2")->trigger();
@@ -255,9 +282,11 @@ TEST_F(Favourites, ARemovalThatCannotWriteItsCopyLeavesTheFileAsItWas) {
     // favor_list.bak cannot be written: a folder holds its name.
     std::filesystem::create_directory(data.Path() / "favor_list.bak");
     data.Write("favor_list.bak/keep", "x");
+    test::CapturedLog log;
     MenuOnRow(Child<QTableView>(*form, "DBGridEh1"), 0);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("favor_list.bak"), std::string::npos) << messages[0];
+    // The listener reads a plain message; the file and the reason are in the log.
+    ASSERT_EQ(messages, std::vector<std::string>{"收藏频道删除失败"});
+    EXPECT_TRUE(log.Contains("favor_list.bak")) << log.Text();
     EXPECT_FALSE(offsets[0].has_value());
     EXPECT_EQ(FavouritesFile(), FavouritesOf({kCentralVoice, kBeijingTraffic}));
     EXPECT_EQ(Names(Child<QTableView>(*form, "DBGridEh1")),

@@ -49,7 +49,7 @@ class ListWindowTest : public WindowTest {
     static int RowOf(const QTableView* grid, const char* name);
     // The grid that is on top over the list area (the widget a click there reaches).
     QTableView* FrontGrid() const;
-    std::string Level() const { return std::to_string(session.ListLevel.load()); }
+    ListKind Level() const { return form->state().ListLevel; }
 
     std::unique_ptr<TForm1> form;
 };

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "captured_log.h"
 #include "catalogue_tables.h"
 #include "child_lookup.h"
 #include "media_player.h"
@@ -72,10 +73,10 @@ TEST_F(MainWindow, StartsOnTheRecommendedStationsWithThePlayerPrimedSilently) {
     EXPECT_EQ(player.URL(), FirstRecommendedUrl());
     EXPECT_TRUE(player.Mute());
     EXPECT_EQ(player.Volume(), 60);
-    EXPECT_EQ(session.IsPlaying.load(), 0);
-    EXPECT_EQ(session.PlayMode.load(), 0);
+    EXPECT_FALSE(form->state().IsPlaying);
+    EXPECT_EQ(form->state().PlayMode, StartPick::ShownRow);
     EXPECT_EQ(session.LogoWorkerRun.load(), 0);
-    EXPECT_EQ(session.PlaylistDirty.load(), 1);
+    EXPECT_TRUE(form->state().PlaylistDirty);
     EXPECT_TRUE(Child<QTimer>(*form, "Timer2")->isActive());
     EXPECT_FALSE(Child<QTimer>(*form, "Timer1")->isActive());
     EXPECT_FALSE(Child<QLabel>(*form, "Image7")->isVisible());
@@ -123,7 +124,7 @@ TEST_F(MainWindow, PlacesEveryComponentUnderItsName) {
 TEST_F(MainWindow, ResumesWhenALastStationIsRemembered) {
     data.Write("last.kor", "100001\r\nCNR\r\n");
     auto form = Create();
-    EXPECT_EQ(session.PlayMode.load(), 3);
+    EXPECT_EQ(form->state().PlayMode, StartPick::Resume);
     EXPECT_EQ(session.LogoWorkerRun.load(), 1);
 }
 
@@ -136,10 +137,12 @@ TEST_F(MainWindow, RestoresFavouritesKeptAcrossAnUpdateOnce) {
 }
 
 TEST_F(MainWindow, ShowsATableErrorAndStillOpensTheWindow) {
+    test::CapturedLog log;
     std::filesystem::remove(data.Path() / "channel_list.txt");
     auto form = Create();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("channel_list.txt"), std::string::npos) << messages[0];
+    // The listener reads a plain message; the file and the reason are in the log.
+    ASSERT_EQ(messages, std::vector<std::string>{"电台列表读取失败"});
+    EXPECT_TRUE(log.Contains("channel_list.txt")) << log.Text();
     EXPECT_FALSE(offsets[0].has_value());
     EXPECT_TRUE(form->isVisible());
     // The steps after the failure did not run: the player was not primed.
@@ -155,7 +158,7 @@ TEST_F(MainWindow, MenuAreaOpensTheUpdateMenuEverySecondPressWithAnyButton) {
     Child<QMenu>(*form, "PopupMenu2")->hide();
     QTest::mousePress(form.get(), Qt::LeftButton, {}, QPoint(280, 10));
     EXPECT_FALSE(Child<QMenu>(*form, "PopupMenu2")->isVisible());
-    EXPECT_EQ(session.MenuAreaToggle.load(), 0);
+    EXPECT_FALSE(form->state().MenuAreaToggle);
     QTest::mousePress(form.get(), Qt::RightButton, {}, QPoint(299, 26));
     EXPECT_TRUE(Child<QMenu>(*form, "PopupMenu2")->isVisible());
     Child<QMenu>(*form, "PopupMenu2")->hide();

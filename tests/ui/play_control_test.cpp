@@ -46,18 +46,18 @@ class PlayControl : public test::PlayWindowTest {
         player.log.clear();
     }
 
-    void ChooseCategory(int child, std::int32_t level = 3) {
+    void ChooseCategory(int child, ListKind level = ListKind::StationList) {
         Child<QTreeWidget>(*form, "RzTreeView1")
             ->setCurrentItem(
                 Child<QTreeWidget>(*form, "RzTreeView1")->topLevelItem(0)->child(child));
-        session.ListLevel = level;
-        session.PlaylistDirty = 1;
+        form->state().ListLevel = level;
+        form->state().PlaylistDirty = true;
     }
     void ChooseAllStations() {
         Child<QTreeWidget>(*form, "RzTreeView1")
             ->setCurrentItem(Child<QTreeWidget>(*form, "RzTreeView1")->topLevelItem(0));
-        session.ListLevel = 3;
-        session.PlaylistDirty = 1;
+        form->state().ListLevel = ListKind::StationList;
+        form->state().PlaylistDirty = true;
     }
     void DoubleClickRecommended(int row) {
         Child<QTableView>(*form, "DBGridEh1")
@@ -86,9 +86,9 @@ TEST_F(PlayControl, StartsTheChosenRowAndHandsItsAddressToTheMonitor) {
     EXPECT_TRUE(Face("start.kor"));
     DoubleClickRecommended(1);
 
-    EXPECT_EQ(session.IsPlaying.load(), 1);
-    EXPECT_EQ(session.PlayMode.load(), 3);
-    EXPECT_EQ(session.PlayRequestState.load(), 1);
+    EXPECT_TRUE(form->state().IsPlaying);
+    EXPECT_EQ(form->state().PlayMode, StartPick::Resume);
+    EXPECT_EQ(session.PlayRequestState.load(), PlayRequest::Play);
     EXPECT_EQ(session.CurrentUrl.Get(), "mms://127.0.0.1/two");
     EXPECT_EQ(session.CurrentStationId.Get(), "100002");
     EXPECT_EQ(session.LogoStationId.Get(), "100002");
@@ -99,7 +99,7 @@ TEST_F(PlayControl, StartsTheChosenRowAndHandsItsAddressToTheMonitor) {
     EXPECT_TRUE(Child<QTimer>(*form, "Timer1")->isActive());
     EXPECT_TRUE(Face("stop.kor"));
     EXPECT_EQ(data.Read("tmpId.txt"), "100002\r\n100003\r\n100001\r\n100002\r\n");
-    EXPECT_EQ(session.PlaylistDirty.load(), 0);
+    EXPECT_FALSE(form->state().PlaylistDirty);
     EXPECT_EQ(LastStationFile(), "100002\r\n经济之声\r\n");
     // The monitor switches the player; the play control leaves it alone.
     EXPECT_EQ(player.log, "");
@@ -112,22 +112,22 @@ TEST_F(PlayControl, StopsThenResumesTheSameStationWithThePlayButton) {
     session.MonitoredUrl = session.CurrentUrl.Get();  // as the monitor leaves it
 
     QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton1"), Qt::LeftButton);
-    EXPECT_EQ(session.PlayRequestState.load(), 2);
-    EXPECT_EQ(session.IsPlaying.load(), 0);
+    EXPECT_EQ(session.PlayRequestState.load(), PlayRequest::Stop);
+    EXPECT_FALSE(form->state().IsPlaying);
     EXPECT_EQ(session.MonitoredUrl.Get(), "");
     EXPECT_EQ(Status(), "已停止 ");
     EXPECT_FALSE(Child<QTimer>(*form, "Timer1")->isActive());
     EXPECT_TRUE(Face("start.kor"));
 
-    session.PlayRequestState = 0;  // the monitor carried out the stop
+    session.PlayRequestState = PlayRequest::Idle;  // the monitor carried out the stop
     session.MonitoredUrl = std::string("http://127.0.0.1:9/one");
     QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton1"), Qt::LeftButton);
-    EXPECT_EQ(session.IsPlaying.load(), 1);
+    EXPECT_TRUE(form->state().IsPlaying);
     EXPECT_EQ(session.CurrentStationId.Get(), "100001");
     EXPECT_EQ(session.CurrentUrl.Get(), "http://127.0.0.1:9/one");
     // A resume clears the applied address so the monitor opens the stream again.
     EXPECT_EQ(session.MonitoredUrl.Get(), "");
-    EXPECT_EQ(session.PlayRequestState.load(), 1);
+    EXPECT_EQ(session.PlayRequestState.load(), PlayRequest::Play);
     EXPECT_TRUE(Face("stop.kor"));
 }
 
@@ -151,8 +151,8 @@ TEST_F(PlayControl, NextAndPreviousWalkThePlayListAndWrapBothWays) {
                           Qt::LeftButton);
         EXPECT_EQ(session.CurrentStationId.Get(), step.id);
         EXPECT_EQ(Name(), step.name);
-        EXPECT_EQ(session.PlayMode.load(), 3);
-        EXPECT_EQ(session.IsPlaying.load(), 1);
+        EXPECT_EQ(form->state().PlayMode, StartPick::Resume);
+        EXPECT_TRUE(form->state().IsPlaying);
         EXPECT_EQ(LastStationFile(), std::string(step.id) + "\r\n" + step.name + "\r\n");
     }
     // Previous and next never rewrite the play list.
@@ -165,12 +165,12 @@ TEST_F(PlayControl, LookUpKeepsTheShownListsFilterAndSelection) {
     ChooseAllStations();
     CatalogueTable& all = form->tables().ADOTable3;
     ASSERT_TRUE(all.SetFilter("type='1'").ok());
-    session.ListFilter = std::string("type='1'");
+    form->state().ListFilter = "type='1'";
     ASSERT_TRUE(all.SetCurrentIndex(2));
     ASSERT_EQ(*all.FieldByPos(0), "100005");
 
     // Resume a station the filtered list does not show.
-    session.PlayMode = 3;
+    form->state().PlayMode = StartPick::Resume;
     session.CurrentStationId = std::string("100004");
     form->RzShapeButton1Click();
 
@@ -194,7 +194,7 @@ TEST_F(PlayControl, FavouritesPlayListLeavesOutThePlaceholder) {
 
 TEST_F(PlayControl, AStartWithAnUnchangedListLeavesThePlayListAlone) {
     data.Write("tmpId.txt", "100001\r\n100001\r\n");
-    session.PlaylistDirty = 0;
+    form->state().PlaylistDirty = false;
     DoubleClickRecommended(1);
     EXPECT_EQ(session.CurrentStationId.Get(), "100002");
     EXPECT_EQ(data.Read("tmpId.txt"), "100001\r\n100001\r\n");
@@ -222,53 +222,53 @@ TEST_F(PlayControl, RefusesStartsThatHaveNoStationToPlay) {
     const Refusal refusals[] = {
         {"an area list is shown",
          [this] {
-             ChooseCategory(2, 1);
-             session.PlayMode = 0;
+             ChooseCategory(2, ListKind::AreaList);
+             form->state().PlayMode = StartPick::ShownRow;
          },
          "请指定频道"},
         {"a type list is shown",
          [this] {
-             ChooseCategory(1, 2);
-             session.PlayMode = 0;
+             ChooseCategory(1, ListKind::TypeList);
+             form->state().PlayMode = StartPick::ShownRow;
          },
          "请指定频道"},
         {"the station list is empty",
          [this] {
              ChooseAllStations();
              ASSERT_TRUE(form->tables().ADOTable3.SetFilter("type='7'").ok());
-             session.PlayMode = 0;
+             form->state().PlayMode = StartPick::ShownRow;
          },
          std::nullopt},
         {"the station's address is not a stream",
          [this] {
              ChooseAllStations();
              ASSERT_TRUE(form->tables().ADOTable3.SetCurrentIndex(5));
-             session.PlayMode = 0;
+             form->state().PlayMode = StartPick::ShownRow;
          },
          kUnavailable},
         {"the station to resume is not in the catalogue",
          [this] {
-             session.PlayMode = 3;
+             form->state().PlayMode = StartPick::Resume;
              session.CurrentStationId = std::string("999999");
          },
          kUnavailable},
         {"the play list is missing",
          [this] {
-             session.PlayMode = 2;
+             form->state().PlayMode = StartPick::Next;
              session.CurrentStationId = std::string("100001");
          },
          kUnavailable},
         {"the play list cannot be read",
          [this] {
              std::filesystem::create_directory(data.Path() / "tmpId.txt");
-             session.PlayMode = 1;
+             form->state().PlayMode = StartPick::Previous;
              session.CurrentStationId = std::string("100001");
          },
          kUnavailable},
         {"the station is not in the play list",
          [this] {
              data.Write("tmpId.txt", "100002\r\n100003\r\n100002\r\n");
-             session.PlayMode = 2;
+             form->state().PlayMode = StartPick::Next;
              session.CurrentStationId = std::string("100001");
          },
          kUnavailable},
@@ -280,13 +280,13 @@ TEST_F(PlayControl, RefusesStartsThatHaveNoStationToPlay) {
         std::filesystem::remove_all(data.Path() / "tmpId.txt");
         std::filesystem::remove(data.Path() / "last.kor");
         refusal.prepare();
-        const std::int32_t mode = session.PlayMode.load();
+        const StartPick mode = form->state().PlayMode;
         form->RzShapeButton1Click();
         EXPECT_EQ(messages, refusal.message ? std::vector<std::string>{*refusal.message}
                                             : std::vector<std::string>{});
-        EXPECT_EQ(session.IsPlaying.load(), 0);
-        EXPECT_EQ(session.PlayMode.load(), mode);
-        EXPECT_EQ(session.PlayRequestState.load(), 0);
+        EXPECT_FALSE(form->state().IsPlaying);
+        EXPECT_EQ(form->state().PlayMode, mode);
+        EXPECT_EQ(session.PlayRequestState.load(), PlayRequest::Idle);
         EXPECT_EQ(session.CurrentUrl.Get(), "");
         EXPECT_EQ(Name(), "");
         EXPECT_FALSE(data.Exists("last.kor"));
@@ -301,11 +301,11 @@ TEST_F(PlayControl, AnEmptyFavouritesListIsRefusedWithItsMessageAtItsPlace) {
                {{"100001", "中国之声", "http://127.0.0.1:9/one"}});
     ASSERT_TRUE(form->tables().ReopenTables().ok());
     ChooseCategory(3);
-    session.PlayMode = 0;
+    form->state().PlayMode = StartPick::ShownRow;
     form->RzShapeButton1Click();
     ASSERT_EQ(messages, std::vector<std::string>{"播放列表为空！"});
     EXPECT_EQ(offsets[0], QPoint(100, 200));
-    EXPECT_EQ(session.IsPlaying.load(), 0);
+    EXPECT_FALSE(form->state().IsPlaying);
     EXPECT_FALSE(Child<QTimer>(*form, "Timer1")->isActive());
 }
 
@@ -314,13 +314,13 @@ TEST_F(PlayControl, ARefusedNextWhileAStationPlaysOnLeavesThePlayButtonAbleToSto
     std::filesystem::remove(data.Path() / "tmpId.txt");
     QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton4"), Qt::LeftButton);
     EXPECT_EQ(messages, std::vector<std::string>{kUnavailable});
-    EXPECT_EQ(session.IsPlaying.load(), 1);
-    EXPECT_EQ(session.PlayRequestState.load(), 1);
+    EXPECT_TRUE(form->state().IsPlaying);
+    EXPECT_EQ(session.PlayRequestState.load(), PlayRequest::Play);
     EXPECT_TRUE(Face("stop.kor"));
-    EXPECT_EQ(session.PlayMode.load(), 2);
+    EXPECT_EQ(form->state().PlayMode, StartPick::Next);
 
     QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton1"), Qt::LeftButton);
-    EXPECT_EQ(session.PlayRequestState.load(), 2);
+    EXPECT_EQ(session.PlayRequestState.load(), PlayRequest::Stop);
     EXPECT_EQ(Status(), "已停止 ");
 }
 
@@ -338,10 +338,10 @@ TEST_F(PlayControl, NextGoesPastAStationMissingFromTheCatalogue) {
 TEST_F(PlayControl, DoubleClickOnAnEmptyListDoesNothing) {
     ASSERT_TRUE(form->tables().ADOTable0.SetFilter("type='7'").ok());
     ASSERT_EQ(Child<QTableView>(*form, "DBGridEh1")->model()->rowCount(), 0);
-    session.PlayMode = 3;
+    form->state().PlayMode = StartPick::Resume;
     form->DBGridEh1DblClick();
-    EXPECT_EQ(session.PlayMode.load(), 3);
-    EXPECT_EQ(session.IsPlaying.load(), 0);
+    EXPECT_EQ(form->state().PlayMode, StartPick::Resume);
+    EXPECT_FALSE(form->state().IsPlaying);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -358,7 +358,7 @@ TEST_F(PlayControl, StatusTimerShowsThePlayersStateAndTheListeningTime) {
     };
     // Started a minute and five seconds ago.
     const int now = QTime::currentTime().msecsSinceStartOfDay();
-    session.PlayStartTime = TimeOfDayFraction(now - 65'000);
+    form->state().PlayStartTime = TimeOfDayFraction(now - 65'000);
     for (const auto& c : cases) {
         player.state = c.state;
         form->Timer1Timer();
@@ -373,7 +373,8 @@ TEST_F(PlayControl, StatusTimerShowsThePlayersStateAndTheListeningTime) {
 
 TEST_F(PlayControl, StatusSaysConnectingWhileTheMonitorReopensTheStream) {
     DoubleClickRecommended(0);
-    session.PlayStartTime = TimeOfDayFraction(QTime::currentTime().msecsSinceStartOfDay() - 65'000);
+    form->state().PlayStartTime =
+        TimeOfDayFraction(QTime::currentTime().msecsSinceStartOfDay() - 65'000);
     player.state = wmppsPlaying;
     form->Timer1Timer();
     form->ShowPlayReconnecting("http://127.0.0.1:9/one", true);
@@ -431,9 +432,9 @@ TEST_F(VolumeControl, APressOnTheBarSetsTheVolumeAndPaintsIt) {
     EXPECT_EQ(BarShows(), 60);
     for (int x : {0, 45, 99}) {
         PressBar(x);
-        EXPECT_EQ(session.VolumeDragging.load(), 1);
+        EXPECT_TRUE(form->state().VolumeDragging);
         ReleaseBar(x);
-        EXPECT_EQ(session.VolumeDragging.load(), 0);
+        EXPECT_FALSE(form->state().VolumeDragging);
         EXPECT_EQ(player.Volume(), x);
         EXPECT_EQ(BarShows(), x);
     }
@@ -454,7 +455,7 @@ TEST_F(VolumeControl, TheFrameActsAsTheBarThreePixelsFurtherRight) {
         EXPECT_EQ(BarShows(), c.volume < 0 ? 33 : c.volume) << c.frameX;
         QTest::mouseRelease(Child<QLabel>(*form, "Image5"), Qt::LeftButton, {},
                             QPoint(c.frameX, 0));
-        EXPECT_EQ(session.VolumeDragging.load(), 0);
+        EXPECT_FALSE(form->state().VolumeDragging);
     }
 }
 
@@ -469,7 +470,7 @@ TEST_F(VolumeControl, ADragBeyondTheBarStaysOnTheScaleAndEndsAtTheRelease) {
     EXPECT_EQ(player.Volume(), 0);
     EXPECT_EQ(BarShows(), 0);
     ReleaseBar(-40);
-    EXPECT_EQ(session.VolumeDragging.load(), 0);
+    EXPECT_FALSE(form->state().VolumeDragging);
     QTest::mouseMove(Child<QLabel>(*form, "Image6"), QPoint(80, 1));
     EXPECT_EQ(player.Volume(), 0);
 }
@@ -482,7 +483,7 @@ TEST_F(VolumeControl, ADragFromTheFrameReleasedBeyondItEnds) {
     form->Image5MouseMove(140, 0);  // beyond the frame's bar columns: ignored
     EXPECT_EQ(player.Volume(), 57);
     form->Image5MouseUp();
-    EXPECT_EQ(session.VolumeDragging.load(), 0);
+    EXPECT_FALSE(form->state().VolumeDragging);
     form->Image6MouseMove(20);
     EXPECT_EQ(player.Volume(), 57);
 }
@@ -492,8 +493,8 @@ TEST_F(VolumeControl, MuteRemembersTheVolumeAndTheBarIgnoresTheMouseMeanwhile) {
     ReleaseBar(45);
     EXPECT_TRUE(MuteFace("vol1.kor"));
     ClickMute();
-    EXPECT_EQ(session.Muted.load(), 1);
-    EXPECT_EQ(session.SavedVolume.load(), 45);
+    EXPECT_TRUE(form->state().Muted);
+    EXPECT_EQ(form->state().SavedVolume, 45);
     EXPECT_EQ(player.Volume(), 0);
     EXPECT_EQ(BarShows(), 0);
     EXPECT_TRUE(MuteFace("vol2.kor"));
@@ -502,10 +503,10 @@ TEST_F(VolumeControl, MuteRemembersTheVolumeAndTheBarIgnoresTheMouseMeanwhile) {
     QTest::mouseMove(Child<QLabel>(*form, "Image6"), QPoint(90, 1));
     ReleaseBar(90);
     EXPECT_EQ(player.Volume(), 0);
-    EXPECT_EQ(session.VolumeDragging.load(), 0);
+    EXPECT_FALSE(form->state().VolumeDragging);
 
     ClickMute();
-    EXPECT_EQ(session.Muted.load(), 0);
+    EXPECT_FALSE(form->state().Muted);
     EXPECT_EQ(player.Volume(), 45);
     EXPECT_EQ(BarShows(), 45);
     EXPECT_TRUE(MuteFace("vol1.kor"));
@@ -517,7 +518,7 @@ TEST_F(VolumeControl, MuteDecidesByThePlayersVolume) {
     PressBar(0);
     ReleaseBar(0);
     ClickMute();  // a bar dragged to 0 counts as muted: this press "unmutes" to 0
-    EXPECT_EQ(session.Muted.load(), 0);
+    EXPECT_FALSE(form->state().Muted);
     EXPECT_EQ(player.Volume(), 0);
     EXPECT_EQ(BarShows(), 0);
     EXPECT_TRUE(MuteFace("vol1.kor"));

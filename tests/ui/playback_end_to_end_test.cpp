@@ -13,6 +13,7 @@
 #include "audio_stream_server.h"
 #include "play_window_fixture.h"
 #include "playback_monitor.h"
+#include "status_text.h"
 #include "vlc_player.h"
 
 namespace korvale {
@@ -57,10 +58,9 @@ class PlaybackEndToEnd : public test::PlayWindowTest {
     std::string Status() const { return Child<QLabel>(*form, "Label2")->text().toStdString(); }
     // For failure messages.
     std::string Describe() const {
-        return "status " + Status() + ", player state " + std::to_string(player->PlayState()) +
-               " at " + player->URL() + ", request " +
-               std::to_string(session.PlayRequestState.load()) + ", connections " +
-               std::to_string(server->Connections());
+        return "status " + Status() + ", " +
+               TraceText(session.PlayRequestState.load(), player->PlayState()) + " at " +
+               player->URL() + ", connections " + std::to_string(server->Connections());
     }
 
     // Waits until the status line reads `text`, noting each text it showed.
@@ -123,7 +123,8 @@ TEST_F(PlaybackEndToEnd, PlaysStopsResumesAndStepsThroughTheStations) {
     QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton1"), Qt::LeftButton);
     EXPECT_EQ(Status(), "已停止 ");
     ASSERT_TRUE(test::WaitUntil([&] {
-        return session.PlayRequestState.load() == 0 && player->PlayState() == wmppsStopped;
+        return session.PlayRequestState.load() == PlayRequest::Idle &&
+               player->PlayState() == wmppsStopped;
     }));
     EXPECT_EQ(Status(), "已停止 ");
 
@@ -151,7 +152,7 @@ TEST_F(PlaybackEndToEnd, ADroppedStreamComesBackByItself) {
     const int connections = server->Connections();
     ASSERT_TRUE(server->WaitForConnections(connections + 1, 30s));
     ASSERT_TRUE(WaitUntilPlaying(first)) << Describe();
-    EXPECT_EQ(session.IsPlaying.load(), 1);
+    EXPECT_TRUE(form->state().IsPlaying);
 }
 
 TEST_F(PlaybackEndToEnd, AnEndedStreamIsOpenedAgainWhileTheStatusSaysConnecting) {

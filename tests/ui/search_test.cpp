@@ -50,15 +50,15 @@ TEST_F(Search, FindsNamesHoldingTheKeywordWithPercentAsWildcardAndUnderscoreLite
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keyword);
-        session.PlaylistDirty = 0;
+        form->state().PlaylistDirty = false;
         SearchFor(c.keyword);
         EXPECT_EQ(Names(Child<QTableView>(*form, "DBGridEh1")), c.names);
-        EXPECT_EQ(session.ListFilter.Get(), c.filter);
-        EXPECT_EQ(session.PlaylistDirty.load(), 1);
+        EXPECT_EQ(form->state().ListFilter, c.filter);
+        EXPECT_TRUE(form->state().PlaylistDirty);
         EXPECT_EQ(Child<QTableView>(*form, "DBGridEh1")->currentIndex().row(), 0);
         EXPECT_EQ(FrontGrid(), Child<QTableView>(*form, "DBGridEh1"));
         EXPECT_EQ(Child<QTreeWidget>(*form, "RzTreeView1")->currentItem()->text(0), U("所有电台"));
-        EXPECT_EQ(Level(), "3");
+        EXPECT_EQ(Level(), ListKind::StationList);
         EXPECT_EQ(Child<QLineEdit>(*form, "Edit1")->text(), U(c.keyword));
     }
     // Every keyword makes a valid filter: no message at all.
@@ -71,7 +71,7 @@ TEST_F(Search, NoMatchSaysSoAndShowsTheEmptyResult) {
     ASSERT_EQ(messages, std::vector<std::string>{"没有搜索到指定频道"});
     EXPECT_EQ(offsets.back(), QPoint(150, 250));
     EXPECT_EQ(Child<QTableView>(*form, "DBGridEh1")->model()->rowCount(), 0);
-    EXPECT_EQ(session.ListFilter.Get(), "name like '%没有这个台%'");
+    EXPECT_EQ(form->state().ListFilter, "name like '%没有这个台%'");
     EXPECT_TRUE(form->tables().ADOTable3.Eof());
 }
 
@@ -83,8 +83,8 @@ TEST_F(Search, ThePlaceholderIsNoKeyword) {
     EXPECT_EQ(offsets.back(), QPoint(150, 250));
     EXPECT_EQ(Child<QLineEdit>(*form, "Edit1")->text(), QString());
     EXPECT_EQ(Child<QTableView>(*form, "DBGridEh1")->model()->rowCount(), 16);
-    EXPECT_EQ(session.ListFilter.Get(), "");
-    EXPECT_EQ(Level(), "3");
+    EXPECT_EQ(form->state().ListFilter, "");
+    EXPECT_EQ(Level(), ListKind::StationList);
 
     // A press in the box removes the placeholder and nothing else.
     Child<QLineEdit>(*form, "Edit1")->setText(U("搜电台"));
@@ -113,13 +113,13 @@ TEST_F(Search, ASearchFromADrilledListShowsTheResultInTheStationGrid) {
     EXPECT_EQ(FrontGrid(), Child<QTableView>(*form, "DBGridEh1"));
     EXPECT_EQ(Names(Child<QTableView>(*form, "DBGridEh1")),
               QStringList({U("北京交通台"), U("北京音乐台")}));
-    EXPECT_EQ(Level(), "3");
-    EXPECT_EQ(session.ListFilter.Get(), "name like '%北京%'");
+    EXPECT_EQ(Level(), ListKind::StationList);
+    EXPECT_EQ(form->state().ListFilter, "name like '%北京%'");
 
     // A click on "所有电台" brings the whole list back and drops the filter.
     ClickNode("所有电台");
     EXPECT_EQ(Child<QTableView>(*form, "DBGridEh1")->model()->rowCount(), 16);
-    EXPECT_EQ(session.ListFilter.Get(), "");
+    EXPECT_EQ(form->state().ListFilter, "");
     EXPECT_EQ(Child<QLineEdit>(*form, "Edit1")->text(), U("北京"));
 }
 

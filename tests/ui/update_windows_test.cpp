@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "account_file.h"
+#include "captured_log.h"
 #include "child_lookup.h"
 #include "curl_global.h"
 #include "dialog_driver.h"
@@ -86,18 +87,17 @@ class Updates : public test::WindowTest {
             stateAtMessage.push_back(session.ManualCheckState.load());
         };
         AddLoopingWorkers(parts);
-        WireUpdates(parts,
-                    {.session = &session,
-                     .relay = relay,
-                     .client = &client,
-                     .directoryServer = server.Address(),
-                     .releaseKey = keys.PublicKey(),
-                     .startScript =
-                         [this](const std::string& script) {
-                             startedScripts.push_back(script);
-                             return true;
-                         },
-                     .installed = [this](const std::string& error) { installError = error; }});
+        WireUpdates(parts, {.session = &session,
+                            .relay = relay,
+                            .client = &client,
+                            .directoryServer = server.Address(),
+                            .releaseKey = keys.PublicKey(),
+                            .startScript =
+                                [this](const std::string& script) {
+                                    startedScripts.push_back(script);
+                                    return true;
+                                },
+                            .installed = [this](const Status& status) { installed = status; }});
         // Counted, and the checkers kept for the end of the test.
         parts.makeManualChecker = [this, make = parts.makeManualChecker] {
             ++checkersMade;
@@ -146,7 +146,7 @@ class Updates : public test::WindowTest {
     std::string installer;
     std::vector<int> stateAtMessage;
     std::vector<std::string> startedScripts;
-    std::string installError = "not run";
+    Status installed = Status::Error("not run");
     int checkersMade = 0;
     int promptsShown = 0;
     int notesShown = 0;
@@ -167,7 +167,7 @@ TEST_F(Updates, AManualCheckThatFindsAnInstallerShowsThePrompt) {
         EXPECT_EQ(Child<QPushButton>(prompt, "Button2")->text(), QString::fromUtf8("以后再说"));
         // Without the marker, "不再提醒" starts ticked.
         EXPECT_TRUE(Child<QCheckBox>(prompt, "CheckBox1")->isChecked());
-        EXPECT_EQ(session.UpdateSignal.load(), 0);
+        EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
         EXPECT_EQ(prompt.grab().toImage().pixelColor(200, 50), QColor(255, 255, 0));
         EXPECT_FALSE(prompt.mask().contains(QPoint(0, 0)));
         EXPECT_FALSE(prompt.mask().contains(QPoint(212, 102)));
@@ -202,7 +202,7 @@ TEST_F(Updates, AManualCheckThatFindsNothingShowsTheNote) {
     Child<QAction>(*form, "N1")->trigger();
     ASSERT_TRUE(WaitFor([&] { return notesShown == 1; }));
     EXPECT_EQ(promptsShown, 0);
-    EXPECT_EQ(session.UpdateSignal.load(), 0);
+    EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
     EXPECT_EQ(driver.Unexpected(), 0);
 }
 
@@ -237,7 +237,7 @@ TEST_F(Updates, AResultIsDroppedWhileAListFailedToDownload) {
     session.ChannelListReady = 0;
     Child<QAction>(*form, "N1")->trigger();
     ASSERT_TRUE(CheckEnded());
-    ASSERT_TRUE(WaitFor([&] { return session.UpdateSignal.load() == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return session.UpdateSignal.load() == UpdateNotice::Nothing; }));
     // A few more ticks of the timer show nothing either.
     ASSERT_TRUE(TimerTicks(3));
     EXPECT_EQ(driver.Seen(), 0);
@@ -249,8 +249,8 @@ TEST_F(Updates, AResultIsDroppedWhileAListFailedToDownload) {
         session.AreaListReady = 1;
         session.RecommendListReady = 1;
         *flag = 0;
-        session.UpdateSignal = 1;
-        ASSERT_TRUE(WaitFor([&] { return session.UpdateSignal.load() == 0; }));
+        session.UpdateSignal = UpdateNotice::CheckFinished;
+        ASSERT_TRUE(WaitFor([&] { return session.UpdateSignal.load() == UpdateNotice::Nothing; }));
     }
     ASSERT_TRUE(TimerTicks(2));
     EXPECT_EQ(driver.Seen(), 0);
@@ -258,7 +258,7 @@ TEST_F(Updates, AResultIsDroppedWhileAListFailedToDownload) {
 
 TEST_F(Updates, AnAcceptedUpdateIsDownloadedCheckedAndInstalledAtClose) {
     data.Write("favor_list.txt", "id\r\n0\r\n100002\r\n100007\r\n");
-    ASSERT_EQ(CreateReminderMarker(session.DataDir), "");
+    ASSERT_TRUE(CreateReminderMarker(session.DataDir).ok());
     Create();
     session.ServerKnown = 1;
     QSignalSpy closed(form.get(), &TForm1::closed);
@@ -274,8 +274,8 @@ TEST_F(Updates, AnAcceptedUpdateIsDownloadedCheckedAndInstalledAtClose) {
     Child<QAction>(*form, "N1")->trigger();
     ASSERT_TRUE(WaitFor([&] { return closed.count() == 1; }));
 
-    EXPECT_EQ(session.UpdateSignal.load(), 2);
-    EXPECT_EQ(session.InstallOnExit.load(), 1);
+    EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::InstallerReady);
+    EXPECT_TRUE(form->state().InstallOnExit);
     EXPECT_TRUE(data.Read("apk.exe") == installer);
     EXPECT_EQ(data.Read("favor_list.old"), "id\r\n0\r\n100002\r\n100007\r\n");
     EXPECT_TRUE(ReminderMarkerExists(session.DataDir));
@@ -287,7 +287,7 @@ TEST_F(Updates, AnAcceptedUpdateIsDownloadedCheckedAndInstalledAtClose) {
     EXPECT_EQ(Child<QProgressBar>(*downloads, "ProgressBar1")->value(),
               Child<QProgressBar>(*downloads, "ProgressBar1")->maximum());
     // The close wrote the launch script and started it.
-    EXPECT_EQ(installError, "");
+    EXPECT_TRUE(installed.ok()) << installed.message();
     EXPECT_EQ(data.Read("update.sh"), ShellInstallerScript(session.DataDir));
     EXPECT_EQ(startedScripts, std::vector<std::string>{session.DataDir + "update.sh"});
     EXPECT_EQ(driver.Unexpected(), 0);
@@ -318,8 +318,8 @@ TEST_F(Updates, AnInstallerWithoutAValidSignatureIsRemovedAndTheProgramGoesOn) {
         ASSERT_TRUE(TimerTicks(2));
         EXPECT_EQ(closed.count(), 0);
         EXPECT_TRUE(form->isVisible());
-        EXPECT_EQ(session.UpdateSignal.load(), 0);
-        EXPECT_EQ(session.InstallOnExit.load(), 0);
+        EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
+        EXPECT_FALSE(form->state().InstallOnExit);
     }
     EXPECT_EQ(driver.Unexpected(), 0);
     form.reset();
@@ -349,8 +349,30 @@ TEST_F(Updates, ACancelledDownloadKeepsTheProgramAndItsFavourites) {
     ASSERT_TRUE(downloads->DownloadThread->WaitFinished(std::chrono::milliseconds(kPatienceMs)));
     EXPECT_FALSE(data.Exists("apk.exe"));
     EXPECT_FALSE(data.Exists("favor_list.old"));
-    EXPECT_EQ(session.UpdateSignal.load(), 0);
+    EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
     EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(Updates, AFailedDownloadSaysSoAndKeepsTheProgramAndItsFavourites) {
+    test::CapturedLog log;
+    server.SetFailure(Endpoint::Installer, Failure::Status404);
+    Create();
+    session.ServerKnown = 1;
+    driver.On<TForm2>([](TForm2& prompt) { Child<QPushButton>(prompt, "Button1")->click(); });
+    driver.On<tform6>([](tform6&) {});  // the download runs to its end
+    Child<QAction>(*form, "N1")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return promptsShown == 1; }));
+
+    // Not the listener's own cancel: the message says the download failed.
+    EXPECT_EQ(messages, std::vector<std::string>{"下载失败"});
+    EXPECT_FALSE(data.Exists("apk.exe"));
+    EXPECT_FALSE(data.Exists("favor_list.old"));
+    EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(driver.Unexpected(), 0);
+    // The log names what failed and where from.
+    EXPECT_TRUE(log.Contains(kInstallerLocation)) << log.Text();
+    EXPECT_TRUE(log.Contains("404")) << log.Text();
 }
 
 // The prompt's buttons and the reminder marker, without a download.
@@ -393,9 +415,9 @@ TEST_F(PromptButtons, LeaveTheMarkerAsTheTickSays) {
             return DownloadOutcome::Cancelled;
         };
         parts.showMessage = [&](const QString& text) { shown.push_back(text.toStdString()); };
-        session.UpdateSignal = 1;
+        session.UpdateSignal = UpdateNotice::CheckFinished;
         TForm2 prompt(std::move(parts), nullptr);
-        EXPECT_EQ(session.UpdateSignal.load(), 0);
+        EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
         EXPECT_EQ(Child<QCheckBox>(prompt, "CheckBox1")->isChecked(), !c.markerBefore);
         Child<QCheckBox>(prompt, "CheckBox1")->setChecked(c.tick);
         QTimer::singleShot(0, &prompt, [&] {
@@ -416,6 +438,7 @@ TEST_F(PromptButtons, LeaveTheMarkerAsTheTickSays) {
 }
 
 TEST_F(PromptButtons, AMarkerThatCannotBeWrittenKeepsThePromptOpen) {
+    test::CapturedLog log;
     session.DataDir = data.Slashed() + "missing/";
     std::vector<std::string> shown;
     UpdatePromptParts parts;
@@ -425,8 +448,44 @@ TEST_F(PromptButtons, AMarkerThatCannotBeWrittenKeepsThePromptOpen) {
     Child<QCheckBox>(prompt, "CheckBox1")->setChecked(false);
     prompt.show();
     Child<QPushButton>(prompt, "Button2")->click();
-    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown, std::vector<std::string>{"提醒设置保存失败"});
+    EXPECT_TRUE(log.Contains("updateV.kor")) << log.Text();
     EXPECT_TRUE(prompt.isVisible());
+}
+
+TEST_F(PromptButtons, TellHowTheDownloadEnded) {
+    const struct {
+        DownloadOutcome outcome;
+        std::vector<std::string> shown;
+        bool accepted;
+    } cases[] = {
+        {DownloadOutcome::Completed, {}, true},
+        {DownloadOutcome::Failed, {"下载失败"}, false},
+        {DownloadOutcome::Cancelled, {"下载已取消"}, false},
+        {DownloadOutcome::Rejected, {"升级文件校验失败"}, false},
+        {DownloadOutcome::NotShown, {"未找到升级文件，请检查网络连接"}, false},
+    };
+    data.Write("favor_list.txt", "id\r\n0\r\n100002\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.outcome));
+        std::filesystem::remove(data.Path() / "favor_list.old");
+        session.UpdateSignal = UpdateNotice::Nothing;
+        std::vector<std::string> shown;
+        UpdatePromptParts parts;
+        parts.session = &session;
+        parts.showDownloadDialog = [&](const std::string&, const std::string&) {
+            return c.outcome;
+        };
+        parts.showMessage = [&](const QString& text) { shown.push_back(text.toStdString()); };
+        TForm2 prompt(std::move(parts), nullptr);
+        prompt.show();
+        Child<QPushButton>(prompt, "Button1")->click();
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_FALSE(prompt.isVisible());
+        EXPECT_EQ(session.UpdateSignal.load(),
+                  c.accepted ? UpdateNotice::InstallerReady : UpdateNotice::Nothing);
+        EXPECT_EQ(data.Exists("favor_list.old"), c.accepted);
+    }
 }
 
 TEST_F(PromptButtons, ADownloadThatCannotStartIsReportedAsMissing) {
@@ -442,7 +501,7 @@ TEST_F(PromptButtons, ADownloadThatCannotStartIsReportedAsMissing) {
     Child<QPushButton>(prompt, "Button1")->click();
     EXPECT_EQ(shown, std::vector<std::string>{"未找到升级文件，请检查网络连接"});
     EXPECT_FALSE(prompt.isVisible());
-    EXPECT_NE(session.UpdateSignal.load(), 2);
+    EXPECT_NE(session.UpdateSignal.load(), UpdateNotice::InstallerReady);
 }
 
 // The download dialog alone against the loopback server.

@@ -11,7 +11,7 @@ void WindowTest::SetUp() {
 }
 
 void WindowTest::Seed() {
-    ASSERT_EQ(SeedCatalogue(data.Slashed()), "");
+    ASSERT_TRUE(SeedCatalogue(data.Slashed()).ok());
 }
 
 MainWindowParts WindowTest::Parts() {
