@@ -174,10 +174,6 @@ class TForm1 final : public QWidget {
     // button does with `PlayMode` ShownRow (main_window_start_from_list.cpp).
     void StartFromList();
 
-    // The drill-down grid in `Panel2`: sub-areas, or the stations of an area
-    // or a type; built at the first drill.
-    QTableView* tempdbgrid = nullptr;
-
   private:
     void SetUpLists();
     // The tree click; a keyboard move of the tree shows the list without
@@ -189,6 +185,9 @@ class TForm1 final : public QWidget {
     void RemoveSelectedFavourite();
     void ReopenTablesFromHandler();
 
+    // The drill-down grid in `Panel2`: sub-areas, or the stations of an area
+    // or a type; built at the first drill.
+    QTableView* tempdbgrid = nullptr;
     TableModel* tempModel_ = nullptr;
     std::shared_ptr<ListIcons> listIcons_;
 
@@ -258,9 +257,9 @@ class TForm1 final : public QWidget {
     // Set while an update window is open, so that a second result waits for it.
     bool updateWindowOpen_ = false;
 
-  public:
-    // Components, named as the rest of the program knows them. Owned by Qt's
-    // parent chain.
+  private:
+    // Components, named as the rest of the program knows them (tests and
+    // style sheets find them by these object names). Owned by Qt's parent chain.
     QWidget* Panel1 = nullptr;  // the body: player controls, search, category tree and lists
     QWidget* Panel2 = nullptr;  // the drill-down panel over the list area: breadcrumb, back, grid
     QWidget* Panel6 = nullptr;  // the strip along the bottom that holds the banner
