@@ -135,7 +135,8 @@ int Window(int argc, char** argv, const std::string& url, int seconds) {
     {
         korvale::TForm1 form(std::move(parts));
         form.show();
-        form.DBGridEh1->setCurrentIndex(form.DBGridEh1->model()->index(0, 0));
+        auto* stations = form.findChild<QTableView*>(QStringLiteral("DBGridEh1"));
+        stations->setCurrentIndex(stations->model()->index(0, 0));
         const auto started = Clock::now();
         form.DBGridEh1DblClick();
 

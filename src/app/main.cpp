@@ -7,32 +7,24 @@
 #include <vector>
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QPointer>
 #include <QTimer>
 
 #include "curl_global.h"
-#include "download_dialog.h"
 #include "http_client.h"
-#include "installer_check.h"
-#include "installer_script.h"
-#include "latest_version_note.h"
 #include "log.h"
 #include "log_setup.h"
 #include "logo_download.h"
 #include "logo_thread.h"
 #include "main_window.h"
-#include "manual_check.h"
 #include "playback_monitor.h"
 #include "session.h"
 #include "startup.h"
 #include "style_sheet.h"
 #include "sync_worker.h"
 #include "ui_relay.h"
-#include "update_prompt_window.h"
+#include "update_wiring.h"
 #include "vlc_player.h"
 #include "window_logo_view.h"
-#include "window_manual_check_messages.h"
 
 namespace {
 
@@ -54,43 +46,6 @@ WorkerMakers MakeWorkerMakers(korvale::Session& session, std::shared_ptr<korvale
         return std::make_shared<korvale::TMyThread>(session, korvale::IdHTTP1(), logo);
     };
     return makers;
-}
-
-// The manual check and the three update windows. The prompt and the note are
-// made anew for each showing; the download dialog once, at its first use, over
-// the main window (which then owns it). Installers must carry the release
-// key's signature.
-void WireUpdates(korvale::MainWindowParts& parts, korvale::Session& session,
-                 std::shared_ptr<korvale::UiRelay> relay) {
-    parts.makeManualChecker = [&session, relay]() -> std::shared_ptr<korvale::Worker> {
-        return std::make_shared<korvale::TManualThread>(
-            session, korvale::IdHTTP1(),
-            std::make_shared<korvale::WindowManualCheckMessages>(relay, session));
-    };
-    auto downloads = std::make_shared<QPointer<korvale::tform6>>();
-    parts.showUpdatePrompt = [&session, downloads](korvale::TForm1& owner) {
-        korvale::UpdatePromptParts prompt;
-        prompt.session = &session;
-        prompt.showDownloadDialog = [downloads, &owner](const std::string& url,
-                                                        const std::string& target) {
-            if (!*downloads)
-                *downloads = new korvale::tform6(&owner);
-            return (*downloads)
-                ->ShowDownloadDialog(url, target,
-                                     korvale::SignedInstallerCheck(korvale::ReleasePublicKey()));
-        };
-        prompt.showMessage = [&owner](const QString& text) { owner.ShowMessageCentred(text); };
-        korvale::TForm2(std::move(prompt), &owner).exec();
-    };
-    parts.showLatestVersionNote = [](korvale::TForm1& owner) { korvale::TForm7(&owner).exec(); };
-    parts.installOnExit = [&session] {
-        const korvale::Status installed = korvale::InstallUpdateOnExit(session.DataDir);
-        if (installed)
-            return;
-        korvale::LogError("Update not installed: " + installed.message());
-        QMessageBox::critical(nullptr, QString::fromUtf8(korvale::kApplicationTitle),
-                              QString::fromUtf8("升级程序启动失败"));
-    };
 }
 
 }  // namespace
@@ -138,7 +93,10 @@ int main(int argc, char** argv) {
         return std::make_shared<korvale::TPlayThread>(session, *wmp01, view);
     };
 
-    WireUpdates(parts, session, relay);
+    korvale::UpdateWiring updates;
+    updates.session = &session;
+    updates.relay = relay;
+    korvale::WireUpdates(parts, std::move(updates));
 
     korvale::TForm1 form(std::move(parts));
     // The close ends the program also when the window was hidden in the tray

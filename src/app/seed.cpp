@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "atomic_file.h"
+#include "data_files.h"
 #include "log.h"
 
 namespace korvale {
@@ -61,20 +62,20 @@ Status SeedCatalogue(const std::string& dataDir) {
 
 Status SeedCatalogue(const std::string& dataDir, const FileWriter& writeWhole) {
     struct Step {
-        const char* file;
+        std::string_view file;
         std::string_view resourceName;  // empty for a fixed text
         std::string_view resourceType;
         std::string_view fixedText;
     };
     const std::array steps{
-        Step{"channel_list.txt", "C", "CHANNEL_LIST", {}},
-        Step{"area_list.txt", "B", "AREA_LIST", {}},
-        Step{"favor_list.txt", {}, {}, kFavouritesSeed},
-        Step{"recommend_list.txt", "A", "RECOMMEND_LIST", {}},
-        Step{"type_list.txt", {}, {}, kTypeListSeed},
+        Step{kChannelListFile, "C", "CHANNEL_LIST", {}},
+        Step{kAreaListFile, "B", "AREA_LIST", {}},
+        Step{kFavouritesFile, {}, {}, kFavouritesSeed},
+        Step{kRecommendListFile, "A", "RECOMMEND_LIST", {}},
+        Step{kTypeListFile, {}, {}, kTypeListSeed},
     };
     for (const auto& step : steps) {
-        const std::string path = dataDir + step.file;
+        const std::string path = FileIn(dataDir, step.file);
         if (FileExists(path))
             continue;
         if (!step.resourceName.empty()) {

@@ -7,6 +7,7 @@
 
 #include "atomic_file.h"
 #include "catalogue_files.h"
+#include "data_files.h"
 #include "last_station.h"
 #include "list_data.h"
 #include "log.h"
@@ -67,7 +68,7 @@ void TLogoThread::Execute() {
 
 // The start steps; false when the window closed while this worker waited.
 bool TLogoThread::RestoreStation() {
-    const std::string lastFile = s_.DataDir + std::string(kLastStationFile);
+    const std::string lastFile = FileIn(s_.DataDir, kLastStationFile);
     std::string name;
     if (FileExists(lastFile)) {
         std::string id;
@@ -106,7 +107,7 @@ bool TLogoThread::RestoreStation() {
 // of the recommended stations from it. The list file is read here, on this
 // thread; the window's tables stay with the window.
 void TLogoThread::RememberFirstRecommended(std::string& name) {
-    auto list = ListData::Load(s_.DataDir + std::string(kRecommendListFile));
+    auto list = ListData::Load(FileIn(s_.DataDir, kRecommendListFile));
     if (!list) {
         LogWarning("No first station to remember: " + list.message());
         return;
@@ -128,12 +129,11 @@ void TLogoThread::RememberFirstRecommended(std::string& name) {
     }
     // Failures to write are left for the play control to meet: it writes both
     // files again at the next start.
-    const Status remembered =
-        WriteLastStation(s_.DataDir + std::string(kLastStationFile), {id, name});
+    const Status remembered = WriteLastStation(FileIn(s_.DataDir, kLastStationFile), {id, name});
     if (!remembered)
         LogWarning("First station not remembered: " + remembered.message());
     const Status listed =
-        WritePlayList(s_.DataDir + std::string(kPlayListFile), BuildPlayListRing(ids, 0));
+        WritePlayList(FileIn(s_.DataDir, kPlayListFile), BuildPlayListRing(ids, 0));
     if (!listed)
         LogWarning("First play list not written: " + listed.message());
 }
@@ -143,7 +143,7 @@ TLogoThread::Shown TLogoThread::ShowLogoOf(const std::string& id) {
     if (!IsStationId(id))
         return ShowDefaultFor(id);
 
-    const std::string file = s_.DataDir + id + ".gif";
+    const std::string file = LogoFilePath(s_.DataDir, id);
     if (!FileExists(file)) {
         const auto known = [this] { return s_.ServerKnown.load() == 1 || !Running(); };
         while (!s_.Changed.WaitFor(kWake, known)) {

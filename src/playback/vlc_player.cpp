@@ -11,6 +11,7 @@
 #include <vlc/vlc.h>
 
 #include "audio_output_choice.h"
+#include "c_handle.h"
 #include "log.h"
 #include "player_state_tracker.h"
 #include "shared_text.h"
@@ -19,26 +20,11 @@
 namespace korvale {
 namespace {
 
-struct InstanceRelease {
-    void operator()(libvlc_instance_t* instance) const { libvlc_release(instance); }
-};
-struct PlayerRelease {
-    void operator()(libvlc_media_player_t* player) const { libvlc_media_player_release(player); }
-};
-struct MediaRelease {
-    void operator()(libvlc_media_t* media) const { libvlc_media_release(media); }
-};
-struct MediaListRelease {
-    void operator()(libvlc_media_list_t* list) const { libvlc_media_list_release(list); }
-};
-struct VlcFree {
-    void operator()(char* text) const { libvlc_free(text); }
-};
-using InstanceOwner = std::unique_ptr<libvlc_instance_t, InstanceRelease>;
-using PlayerOwner = std::unique_ptr<libvlc_media_player_t, PlayerRelease>;
-using MediaOwner = std::unique_ptr<libvlc_media_t, MediaRelease>;
-using MediaListOwner = std::unique_ptr<libvlc_media_list_t, MediaListRelease>;
-using VlcText = std::unique_ptr<char, VlcFree>;
+using InstanceOwner = CHandle<libvlc_instance_t, libvlc_release>;
+using PlayerOwner = CHandle<libvlc_media_player_t, libvlc_media_player_release>;
+using MediaOwner = CHandle<libvlc_media_t, libvlc_media_release>;
+using MediaListOwner = CHandle<libvlc_media_list_t, libvlc_media_list_release>;
+using VlcText = CHandle<char, libvlc_free>;
 
 constexpr libvlc_event_type_t kPlayerEvents[] = {
     libvlc_MediaPlayerOpening,         libvlc_MediaPlayerBuffering, libvlc_MediaPlayerPlaying,

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "atomic_file.h"
+#include "data_files.h"
 #include "protocol.h"
 
 namespace korvale {
@@ -27,11 +28,11 @@ std::string NextLine(std::string_view text, std::size_t& pos) {
 }  // namespace
 
 std::string AccountFilePath(const std::string& dataDir) {
-    return dataDir + std::string(kAccountFileName);
+    return FileIn(dataDir, kAccountFile);
 }
 
 std::string ReminderMarkerPath(const std::string& dataDir) {
-    return dataDir + std::string(kReminderMarkerName);
+    return FileIn(dataDir, kReminderMarkerFile);
 }
 
 std::optional<AccountFile> ReadAccountFile(const std::string& path) {

@@ -8,13 +8,11 @@
 
 namespace korvale {
 
-// The account file "8020_idpwd.key" in the data folder: user id, password,
+// The account file (kAccountFile) in the data folder: user id, password,
 // program version and distribution channel, one per line, CR LF between the
-// lines and no line end after the last.
-inline constexpr std::string_view kAccountFileName = "8020_idpwd.key";
-// The update reminder marker: an empty file whose presence asks for update
+// lines and no line end after the last. The update reminder marker
+// (kReminderMarkerFile) is an empty file whose presence asks for update
 // reminders at start.
-inline constexpr std::string_view kReminderMarkerName = "updateV.kor";
 
 struct AccountFile {
     std::string userId;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "curl_global.h"
+#include "curl_handles.h"
 #include "file_descriptor.h"
 #include "log.h"
 
@@ -24,30 +25,19 @@ constexpr long kConnectTimeoutMs = 30000;
 constexpr long kStallSeconds = 60;
 constexpr long kMaxRedirects = 5;
 
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-
-// A plain GET: http and https only (also after a redirect), no proxy, no
-// signals, failing on an HTTP error status.
-Easy NewTransfer(const std::string& url) {
-    Easy easy(curl_easy_init());
+// A plain GET of http or https (following redirects), failing on an HTTP
+// error status.
+CurlEasy NewTransfer(const std::string& url) {
+    CurlEasy easy = NewCurlEasy("http,https");
     if (!easy)
         return easy;
     CURL* h = easy.get();
     bool ok = true;
     auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
     set(curl_easy_setopt(h, CURLOPT_URL, url.c_str()));
-    set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
-    set(curl_easy_setopt(h, CURLOPT_HTTPGET, 1L));
-    set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
-    set(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
     set(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L));
     set(curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects));
     set(curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L));
-    set(curl_easy_setopt(h, CURLOPT_PROXY, ""));
-    set(curl_easy_setopt(h, CURLOPT_NOPROXY, "*"));
     set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs));
     set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L));
     set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds));
@@ -150,7 +140,7 @@ void TFileDownLoadThread::Execute() {
         std::filesystem::remove(temporary, ignored);
     };
 
-    Easy easy = NewTransfer(Url);
+    CurlEasy easy = NewTransfer(Url);
     DownloadTransfer transfer;
     transfer.thread = this;
     transfer.fd = fd.Get();
@@ -237,7 +227,7 @@ struct MemorySink {
 std::optional<std::string> FetchSmallFile(const std::string& url, std::size_t maxBytes,
                                           const std::function<bool()>& cancelled) {
     CurlTransferMark mark;
-    Easy easy = NewTransfer(url);
+    CurlEasy easy = NewTransfer(url);
     MemorySink sink;
     sink.maxBytes = maxBytes;
     sink.cancelled = &cancelled;

@@ -1,6 +1,7 @@
 #include "installer_script.h"
 
 #include "atomic_file.h"
+#include "data_files.h"
 #include "log.h"
 #if defined(_WIN32)
 #include "gbk_text.h"
@@ -35,12 +36,12 @@ std::string WindowsInstallerScript(std::string_view dataDir) {
     std::string text = "@echo off\r\n";
     text += "set path = " + WithoutEvery(dir, "kor\\") + "\r\n";
     text += "ping /n 5 127.0.0.1  >nul\r\n";
-    text += dir + std::string(kInstallerName);
+    text += FileIn(dir, kInstallerFile);
     return text;
 }
 
 std::string ShellInstallerScript(std::string_view dataDir) {
-    const std::string installer = ShellQuoted(std::string(dataDir) + std::string(kInstallerName));
+    const std::string installer = ShellQuoted(FileIn(std::string(dataDir), kInstallerFile));
     std::string text = "#!/bin/sh\n";
     text += "# Runs the downloaded installer once Korvale has ended.\n";
     text += "sleep " + std::to_string(kInstallerDelay.count()) + "\n";
@@ -51,9 +52,9 @@ std::string ShellInstallerScript(std::string_view dataDir) {
 
 std::string InstallerScriptPath(const std::string& dataDir) {
 #if defined(_WIN32)
-    return dataDir + std::string(kWindowsScriptName);
+    return FileIn(dataDir, kWindowsScriptFile);
 #else
-    return dataDir + std::string(kShellScriptName);
+    return FileIn(dataDir, kShellScriptFile);
 #endif
 }
 

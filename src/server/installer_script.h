@@ -9,11 +9,6 @@
 
 namespace korvale {
 
-// The downloaded installer in the data folder.
-inline constexpr std::string_view kInstallerName = "apk.exe";
-// The launch scripts: the Windows build writes the first, this build the second.
-inline constexpr std::string_view kWindowsScriptName = "update.bat";
-inline constexpr std::string_view kShellScriptName = "update.sh";
 // How long the script waits before it runs the installer, so that the program
 // has ended by then.
 inline constexpr std::chrono::seconds kInstallerDelay{4};

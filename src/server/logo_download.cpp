@@ -1,16 +1,13 @@
 #include "logo_download.h"
 
 #include "atomic_file.h"
+#include "data_files.h"
 #include "fetch_text.h"
 #include "log.h"
 #include "protocol.h"
 #include "session.h"
 
 namespace korvale {
-
-std::string LogoFilePath(const std::string& dataDir, const std::string& stationId) {
-    return dataDir + stationId + ".gif";
-}
 
 LogoDownload DownloadLogo(Session& session, HttpClient& client, const std::string& appServer,
                           const std::string& stationId, const GiveUp& giveUp) {

@@ -7,6 +7,7 @@
 #include "account_file.h"
 #include "answer_parsers.h"
 #include "atomic_file.h"
+#include "data_files.h"
 #include "fetch_text.h"
 #include "http_client.h"
 #include "list_refresh.h"
@@ -140,11 +141,11 @@ void TMyThread::Synchronise() {
                result.outcome != RefreshOutcome::WriteFailed;
     };
     if (!refreshed(RefreshAreaList(s_, client_, appServer, locations.area,
-                                   dataDir + "area_list.txt", stop)) ||
+                                   FileIn(dataDir, kAreaListFile), stop)) ||
         !refreshed(RefreshRecommendList(s_, client_, appServer, locations.recommend,
-                                        dataDir + "recommend_list.txt", stop)) ||
+                                        FileIn(dataDir, kRecommendListFile), stop)) ||
         !refreshed(RefreshChannelList(s_, client_, appServer, locations.channel,
-                                      dataDir + "channel_list.txt", stop))) {
+                                      FileIn(dataDir, kChannelListFile), stop))) {
         return;
     }
 

@@ -15,7 +15,8 @@ class QShowEvent;
 
 namespace korvale {
 
-class UiRelay;
+template <class Target>
+class QueuedCalls;
 
 // The download dialog `tform6` ("升级程序下载"): the file's name, the amounts
 // received, a progress bar and "取消升级", while `TFileDownLoadThread` fetches
@@ -73,7 +74,8 @@ class tform6 final : public QDialog {
   private:
     [[nodiscard]] bool IsCurrent(const Sender& sender) const;
 
-    std::shared_ptr<UiRelay> relay_;
+    // Carries the download worker's news to the dialog.
+    std::shared_ptr<QueuedCalls<tform6>> news_;
     DownloadCheck check_;
     bool notStarted_ = false;
 };

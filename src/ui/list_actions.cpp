@@ -10,8 +10,8 @@
 
 namespace korvale {
 
-Category SelectedCategory(const TForm1& form) {
-    return CategoryOf(form.RzTreeView1->currentItem());
+Category SelectedCategory(const QTreeWidget& tree) {
+    return CategoryOf(tree.currentItem());
 }
 
 bool PutFilter(TForm1& form, CatalogueTable& table, const std::string& filter) {
@@ -21,8 +21,8 @@ bool PutFilter(TForm1& form, CatalogueTable& table, const std::string& filter) {
     return status.ok();
 }
 
-void OpenListMenu(TForm1& form, QAbstractItemView* grid, const QPoint& pos) {
-    form.PopupMenu1->popup(grid->viewport()->mapToGlobal(pos));
+void OpenListMenu(QMenu& menu, QAbstractItemView* grid, const QPoint& pos) {
+    menu.popup(grid->viewport()->mapToGlobal(pos));
 }
 
 }  // namespace korvale

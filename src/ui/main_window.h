@@ -10,9 +10,11 @@
 
 #include "skin_picture.h"
 #include "status.h"
+#include "trace_line.h"
 #include "window_state.h"
 
 class QCheckBox;
+class QImage;
 class QLabel;
 class QLCDNumber;
 class QLineEdit;
@@ -127,7 +129,6 @@ class TForm1 final : public QWidget {
     void CreateComponents();
     void CreateTitleMenus();
     void CreateTray();
-    void ApplyRoundedOutline();
     void StartWorker(const std::function<std::shared_ptr<Worker>()>& make, WorkerHandle& handle);
     [[nodiscard]] Status OpenCatalogue();
     void PrimePlayer();
@@ -173,10 +174,6 @@ class TForm1 final : public QWidget {
     // button does with `PlayMode` ShownRow (main_window_start_from_list.cpp).
     void StartFromList();
 
-    // The drill-down grid in `Panel2`: sub-areas, or the stations of an area
-    // or a type; built at the first drill.
-    QTableView* tempdbgrid = nullptr;
-
   private:
     void SetUpLists();
     // The tree click; a keyboard move of the tree shows the list without
@@ -188,6 +185,9 @@ class TForm1 final : public QWidget {
     void RemoveSelectedFavourite();
     void ReopenTablesFromHandler();
 
+    // The drill-down grid in `Panel2`: sub-areas, or the stations of an area
+    // or a type; built at the first drill.
+    QTableView* tempdbgrid = nullptr;
     TableModel* tempModel_ = nullptr;
     std::shared_ptr<ListIcons> listIcons_;
 
@@ -222,7 +222,14 @@ class TForm1 final : public QWidget {
     // The playback monitor's view of the window: its trace and its notices of
     // a dropped stream being reopened reach the window through `relay`.
     static std::shared_ptr<PlayMonitorView> MakePlayMonitorView(std::shared_ptr<UiRelay> relay);
-    // From the monitor's view, on the user-interface thread.
+
+    // What the workers show, handed over by `relay` on the user-interface
+    // thread (main_window_status.cpp): the station's logo, its name, the
+    // status line, the trace labels and the reopening of a dropped stream.
+    void ShowLogo(const QImage& picture);
+    void ShowStationName(const QString& name);
+    void ShowStatus(const QString& text);
+    void ShowTrace(TraceLine line, const QString& text);
     void ShowPlayReconnecting(const std::string& url, bool reconnecting);
 
   private:
@@ -232,6 +239,7 @@ class TForm1 final : public QWidget {
     [[nodiscard]] bool StartStation();
     void StopStation();
     void ShowPlayFace(bool playing);
+    void ShowMuteFace(bool muted);
     void ShowClock(const std::string& text);
     // The station whose dropped stream the monitor is reopening; empty when none.
     std::string playReconnectingUrl_;
@@ -249,9 +257,9 @@ class TForm1 final : public QWidget {
     // Set while an update window is open, so that a second result waits for it.
     bool updateWindowOpen_ = false;
 
-  public:
-    // Components, named as the rest of the program knows them. Owned by Qt's
-    // parent chain.
+  private:
+    // Components, named as the rest of the program knows them (tests and
+    // style sheets find them by these object names). Owned by Qt's parent chain.
     QWidget* Panel1 = nullptr;  // the body: player controls, search, category tree and lists
     QWidget* Panel2 = nullptr;  // the drill-down panel over the list area: breadcrumb, back, grid
     QWidget* Panel6 = nullptr;  // the strip along the bottom that holds the banner

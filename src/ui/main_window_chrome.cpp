@@ -9,8 +9,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QRegion>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
@@ -39,13 +37,6 @@ void TForm1::CreateTray() {
                     CoolTrayIcon1Click();
             });
     CoolTrayIcon1->show();
-}
-
-void TForm1::ApplyRoundedOutline() {
-    // Corners are quarter-ellipses of 24 x 24 pixels.
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(0, 0, width(), height()), 12, 12);
-    setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 void TForm1::FormPaint(QPainter& painter) {

@@ -33,7 +33,7 @@ bool IsFavourite(CatalogueTable& favourites, const std::string& id) {
 void TForm1::RzShapeButton5Click() {
     auto& s = state_;
     const bool fromMenu = std::exchange(s.AddFromPopup, false);
-    const Category category = SelectedCategory(*this);
+    const Category category = SelectedCategory(*RzTreeView1);
 
     std::string id;
     if (!fromMenu) {

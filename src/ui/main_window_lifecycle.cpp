@@ -20,11 +20,13 @@
 #include "atomic_file.h"
 #include "catalogue_tables.h"
 #include "closing_waits.h"
+#include "data_files.h"
 #include "failure_message.h"
 #include "log.h"
 #include "main_window.h"
 #include "media_player.h"
 #include "palette.h"
+#include "rounded_outline.h"
 #include "session.h"
 #include "stream_address.h"
 #include "table_model.h"
@@ -53,11 +55,11 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 // Moves "favor_list.old" over "favor_list.txt" once: the copy is removed after
 // a successful restore so that later changes survive the next start.
 void RestoreFavourites(const std::string& dataDir) {
-    const QString kept = QString::fromStdString(dataDir + "favor_list.old");
+    const QString kept = QString::fromStdString(FileIn(dataDir, kFavouritesKeptFile));
     if (!QFile::exists(kept))
         return;
     std::error_code error;
-    std::filesystem::copy_file(kept.toStdString(), dataDir + "favor_list.txt",
+    std::filesystem::copy_file(kept.toStdString(), FileIn(dataDir, kFavouritesFile),
                                std::filesystem::copy_options::overwrite_existing, error);
     // A failed restore is not reported to the listener; the copy stays for the
     // next start.
@@ -93,7 +95,7 @@ TForm1::TForm1(MainWindowParts parts)
     setFixedSize(390, 584);
     setWindowIcon(QIcon(QStringLiteral(":/skin/korvale_256.png")));
     if (parts_.relay)
-        parts_.relay->Attach(this);
+        parts_.relay->Attach(*this);
     CreateComponents();
     FormCreate();
     // First show at the centre of the desktop.
@@ -148,7 +150,7 @@ void TForm1::FormCreate() {
     // Favourites kept across an update come back first. A remembered last
     // station lets the logo worker start at once and the play button resume it.
     RestoreFavourites(s.DataDir);
-    state_.WorkFile = s.DataDir + "last.kor";
+    state_.WorkFile = FileIn(s.DataDir, kLastStationFile);
     const bool resume = FileExists(state_.WorkFile);
     s.LogoWorkerRun = resume ? 1 : 0;
     state_.PlayMode = resume ? StartPick::Resume : StartPick::ShownRow;
@@ -161,7 +163,7 @@ void TForm1::FormCreate() {
     SetBackground(Panel1, palette::kBody);
     Image7->hide();
     SetTextColour(Label1, palette::kSearchWord);
-    ApplyRoundedOutline();
+    ApplyRoundedOutline(*this);
 
     // The skin pictures lie in the program folder. The program entry sets it
     // early for the workers; tests point it at their own folder.
@@ -191,8 +193,8 @@ void TForm1::FormCreate() {
 
     // The play button's stopped face, the mute button's face and the volume
     // at 60; the clock, the station's name and the status line on the body colour.
-    RzShapeButton1->setIcon(QIcon(QPixmap(AppFile("start.kor"))));
-    RzShapeButton7->setIcon(QIcon(QPixmap(AppFile("vol1.kor"))));
+    ShowPlayFace(false);
+    ShowMuteFace(false);
     if (parts_.player)
         parts_.player->SetVolume(60);
     DrawVolumeBar(60);
@@ -265,7 +267,8 @@ void TForm1::FormClose() {
     ClosingSteps steps;
     steps.afterLogoWorker = [&s] {
         std::error_code error;  // a failed copy only leaves a line in the log
-        std::filesystem::copy_file(s.AppDir + "default.gif", s.DataDir + "temp.gif",
+        std::filesystem::copy_file(FileIn(s.AppDir, kDefaultLogoFile),
+                                   FileIn(s.DataDir, kLogoCopyFile),
                                    std::filesystem::copy_options::overwrite_existing, error);
         if (error)
             LogWarning("Default logo not copied to temp.gif: " + error.message());

@@ -1,5 +1,8 @@
 // Category navigation: the tree click, drilling into areas and types, and the
 // back step of the drill-down panel.
+#include <optional>
+#include <string>
+
 #include <QAction>
 #include <QLabel>
 #include <QTableView>
@@ -12,6 +15,23 @@
 #include "table_model.h"
 
 namespace korvale {
+namespace {
+
+struct Node {
+    std::string id;
+    std::string name;
+};
+
+// The area or type on the current row of `table`; none when it cannot be read.
+std::optional<Node> CurrentNode(const CatalogueTable& table) {
+    const auto id = table.FieldByPos(0);
+    const auto name = table.FieldByPos(1);
+    if (!id.ok() || !name.ok())
+        return std::nullopt;
+    return Node{*id, *name};
+}
+
+}  // namespace
 
 void TForm1::RzTreeView1Click() {
     ShowSelectedCategory(true);
@@ -29,10 +49,23 @@ void TForm1::ShowSelectedCategory(bool takeFocus) {
         if (takeFocus)
             grid->setFocus();
     };
+    // The top-level areas or the types in the category grid, under a
+    // breadcrumb that starts again from the node's caption. A failed filter
+    // has shown its message; the table shows what it held.
+    const auto showCategories = [&](ListKind level, CatalogueTable& table, const char* caption,
+                                    const char* filter) {
+        s.ListLevel = level;
+        if (filter)
+            (void)PutFilter(*this, table, filter);
+        grid2Model_->SetTable(&table);
+        s.BreadcrumbPath.Reset(caption);
+        s.FavouritesShown = false;
+        show(DBGridEh2);
+    };
     CatalogueTables& t = tables();
     // The breadcrumb label is left as it is: it is hidden with Panel2 and
     // rewritten at the next drill.
-    switch (SelectedCategory(*this)) {
+    switch (SelectedCategory(*RzTreeView1)) {
         case Category::AllStations:
             t.ADOTable3.FilterOff();
             s.ListFilter.clear();
@@ -57,19 +90,10 @@ void TForm1::ShowSelectedCategory(bool takeFocus) {
             SetFavouriteItemMode(*N2, FavouriteItemMode::Remove);
             break;
         case Category::Areas:
-            s.ListLevel = ListKind::AreaList;
-            (void)PutFilter(*this, t.ADOTable2, "parent=0");
-            grid2Model_->SetTable(&t.ADOTable2);
-            s.BreadcrumbPath.Reset(kAreasCaption);
-            s.FavouritesShown = false;
-            show(DBGridEh2);
+            showCategories(ListKind::AreaList, t.ADOTable2, kAreasCaption, "parent=0");
             break;
         case Category::Types:
-            s.ListLevel = ListKind::TypeList;
-            grid2Model_->SetTable(&t.ADOTable1);
-            s.BreadcrumbPath.Reset(kTypesCaption);
-            s.FavouritesShown = false;
-            show(DBGridEh2);
+            showCategories(ListKind::TypeList, t.ADOTable1, kTypesCaption, nullptr);
             break;
         case Category::None:
             break;
@@ -103,21 +127,20 @@ void TForm1::DBGridxDblClick() {
 void TForm1::DrillIntoArea() {
     auto& s = state_;
     CatalogueTable& areas = tables().ADOTable2;
-    const auto id = areas.FieldByPos(0);
-    const auto name = areas.FieldByPos(1);
-    if (!id.ok() || !name.ok())
+    const auto area = CurrentNode(areas);
+    if (!area)
         return;
-    if (!PutFilter(*this, areas, EqualsFilterText("parent", *id)))
+    if (!PutFilter(*this, areas, EqualsFilterText("parent", area->id)))
         return;
-    s.BreadcrumbPath.Push(*name);
+    s.BreadcrumbPath.Push(area->name);
     s.ListLevel = ListKind::AreaStations;
-    s.ParentId = *id;
+    s.ParentId = area->id;
     s.PlaylistDirty = true;
     BuildDrillDownGrid();
     SetFavouriteItemMode(*N2, FavouriteItemMode::Add);
     if (areas.Eof()) {
         // No sub-areas: the area's own stations.
-        const std::string stations = EqualsFilterText("dyn_area", *id);
+        const std::string stations = EqualsFilterText("dyn_area", area->id);
         if (PutFilter(*this, tables().ADOTable3, stations))
             s.ListFilter = stations;
         tempModel_->SetTable(&tables().ADOTable3);
@@ -132,16 +155,14 @@ void TForm1::DrillIntoArea() {
 
 void TForm1::DrillIntoType() {
     auto& s = state_;
-    CatalogueTable& types = tables().ADOTable1;
-    const auto id = types.FieldByPos(0);
-    const auto name = types.FieldByPos(1);
-    if (!id.ok() || !name.ok())
+    const auto type = CurrentNode(tables().ADOTable1);
+    if (!type)
         return;
-    const std::string stations = EqualsFilterText("type", *id);
+    const std::string stations = EqualsFilterText("type", type->id);
     if (!PutFilter(*this, tables().ADOTable3, stations))
         return;
     s.ListFilter = stations;
-    s.BreadcrumbPath.Push(*name);
+    s.BreadcrumbPath.Push(type->name);
     s.ListLevel = ListKind::TypeStations;
     s.PlaylistDirty = true;
     Label5->setText(QString::fromStdString(s.BreadcrumbPath.Text()));

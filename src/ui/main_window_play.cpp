@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 
 #include "catalogue_tables.h"
+#include "data_files.h"
 #include "elapsed_clock.h"
 #include "failure_message.h"
 #include "last_station.h"
@@ -130,9 +131,7 @@ void TForm1::StopStation() {
 }
 
 void TForm1::ShowPlayFace(bool playing) {
-    const QString face = QString::fromStdString(session().AppDir) +
-                         QString::fromLatin1(playing ? "stop.kor" : "start.kor");
-    RzShapeButton1->setIcon(QIcon(QPixmap(face)));
+    RzShapeButton1->setIcon(QIcon(QPixmap(AppFile(playing ? "stop.kor" : "start.kor"))));
     RzShapeButton1->setAccessibleName(QString::fromUtf8(playing ? "停止" : "播放"));
 }
 
@@ -185,7 +184,7 @@ bool TForm1::StartStation() {
         const ListKind level = state_.ListLevel;
         if (level == ListKind::AreaList || level == ListKind::TypeList)
             return refuse(kChooseStation);
-        const Category category = SelectedCategory(*this);
+        const Category category = SelectedCategory(*RzTreeView1);
         const bool favourites = category == Category::Favourites;
         shownList = category == Category::Recommended ? &tables().ADOTable0
                     : favourites                      ? &tables().ADOQuery1
@@ -202,7 +201,7 @@ bool TForm1::StartStation() {
         station = CurrentStation(*shownList);
     } else if (mode == StartPick::Previous || mode == StartPick::Next) {
         RepaintHold hold(this);
-        const auto lines = ReadPlayList(std::filesystem::path(s.DataDir) / "tmpId.txt");
+        const auto lines = ReadPlayList(FileIn(s.DataDir, kPlayListFile));
         if (!lines.ok())
             LogWarning(lines.message());
         const auto answer = lines.ok()
@@ -242,7 +241,7 @@ bool TForm1::StartStation() {
     if (mode == StartPick::ShownRow && state_.PlaylistDirty) {
         RepaintHold hold(this);
         const auto ring = BuildPlayListRing(*shownList, *shownList->CurrentIndex());
-        const Status written = WritePlayList(std::filesystem::path(s.DataDir) / "tmpId.txt", ring);
+        const Status written = WritePlayList(FileIn(s.DataDir, kPlayListFile), ring);
         if (written.ok())
             state_.PlaylistDirty = false;
         else
@@ -264,7 +263,7 @@ bool TForm1::StartStation() {
     s.PlayRequestState = PlayRequest::Play;
     state_.PlayMode = StartPick::Resume;
     s.LogoStationId = station->id;
-    const Status remembered = WriteLastStation(std::filesystem::path(s.DataDir) / "last.kor",
+    const Status remembered = WriteLastStation(FileIn(s.DataDir, kLastStationFile),
                                                {station->id, Label4->text().toStdString()});
     if (!remembered.ok())
         ShowFailure(*this, kStationNotRemembered, "Last station not written", remembered);

@@ -55,7 +55,6 @@ class TForm2 final : public QDialog {
     // Creates or deletes the reminder marker as "不再提醒" says; false when the
     // marker could not be changed (the message has been shown).
     [[nodiscard]] bool UpdateReminderMarker();
-    void CutCorners();
 
     UpdatePromptParts parts_;
 };

@@ -18,6 +18,7 @@
 namespace korvale {
 namespace {
 
+using test::Child;
 using test::StationRow;
 
 const std::string kUnavailable = "指定频道暂时不可用，请重新选择";
@@ -46,29 +47,35 @@ class PlayControl : public test::PlayWindowTest {
     }
 
     void ChooseCategory(int child, ListKind level = ListKind::StationList) {
-        form->RzTreeView1->setCurrentItem(form->RzTreeView1->topLevelItem(0)->child(child));
+        Child<QTreeWidget>(*form, "RzTreeView1")
+            ->setCurrentItem(
+                Child<QTreeWidget>(*form, "RzTreeView1")->topLevelItem(0)->child(child));
         form->state().ListLevel = level;
         form->state().PlaylistDirty = true;
     }
     void ChooseAllStations() {
-        form->RzTreeView1->setCurrentItem(form->RzTreeView1->topLevelItem(0));
+        Child<QTreeWidget>(*form, "RzTreeView1")
+            ->setCurrentItem(Child<QTreeWidget>(*form, "RzTreeView1")->topLevelItem(0));
         form->state().ListLevel = ListKind::StationList;
         form->state().PlaylistDirty = true;
     }
     void DoubleClickRecommended(int row) {
-        form->DBGridEh1->setCurrentIndex(form->DBGridEh1->model()->index(row, 0));
+        Child<QTableView>(*form, "DBGridEh1")
+            ->setCurrentIndex(Child<QTableView>(*form, "DBGridEh1")->model()->index(row, 0));
         form->DBGridEh1DblClick();
     }
-    std::string Status() const { return form->Label2->text().toStdString(); }
-    std::string Name() const { return form->Label4->text().toStdString(); }
-    std::string Clock() const { return form->VrClock1->accessibleName().toStdString(); }
+    std::string Status() const { return Child<QLabel>(*form, "Label2")->text().toStdString(); }
+    std::string Name() const { return Child<QLabel>(*form, "Label4")->text().toStdString(); }
+    std::string Clock() const {
+        return Child<QLCDNumber>(*form, "VrClock1")->accessibleName().toStdString();
+    }
     // The clock a minute and five seconds after the start, give or take the test's own time.
     bool ShowsAMinuteAndFive() const {
         const std::string shown = Clock();
         return shown == "00:01:05" || shown == "00:01:06" || shown == "00:01:07";
     }
     bool Face(const char* file) const {
-        return test::ShowsFace(form->RzShapeButton1, session.AppDir, file);
+        return test::ShowsFace(Child<QToolButton>(*form, "RzShapeButton1"), session.AppDir, file);
     }
 
     test::RecordingPlayer player;
@@ -87,9 +94,9 @@ TEST_F(PlayControl, StartsTheChosenRowAndHandsItsAddressToTheMonitor) {
     EXPECT_EQ(session.LogoStationId.Get(), "100002");
     EXPECT_EQ(Name(), "经济之声");
     EXPECT_EQ(Status(), "正在连接···");
-    EXPECT_EQ(form->Label2->width(), 100);
+    EXPECT_EQ(Child<QLabel>(*form, "Label2")->width(), 100);
     EXPECT_EQ(Clock(), "00:00:00");
-    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_TRUE(Child<QTimer>(*form, "Timer1")->isActive());
     EXPECT_TRUE(Face("stop.kor"));
     EXPECT_EQ(data.Read("tmpId.txt"), "100002\r\n100003\r\n100001\r\n100002\r\n");
     EXPECT_FALSE(form->state().PlaylistDirty);
@@ -104,17 +111,17 @@ TEST_F(PlayControl, StopsThenResumesTheSameStationWithThePlayButton) {
     DoubleClickRecommended(0);
     session.MonitoredUrl = session.CurrentUrl.Get();  // as the monitor leaves it
 
-    QTest::mouseClick(form->RzShapeButton1, Qt::LeftButton);
+    QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton1"), Qt::LeftButton);
     EXPECT_EQ(session.PlayRequestState.load(), PlayRequest::Stop);
     EXPECT_FALSE(form->state().IsPlaying);
     EXPECT_EQ(session.MonitoredUrl.Get(), "");
     EXPECT_EQ(Status(), "已停止 ");
-    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(Child<QTimer>(*form, "Timer1")->isActive());
     EXPECT_TRUE(Face("start.kor"));
 
     session.PlayRequestState = PlayRequest::Idle;  // the monitor carried out the stop
     session.MonitoredUrl = std::string("http://127.0.0.1:9/one");
-    QTest::mouseClick(form->RzShapeButton1, Qt::LeftButton);
+    QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton1"), Qt::LeftButton);
     EXPECT_TRUE(form->state().IsPlaying);
     EXPECT_EQ(session.CurrentStationId.Get(), "100001");
     EXPECT_EQ(session.CurrentUrl.Get(), "http://127.0.0.1:9/one");
@@ -139,7 +146,9 @@ TEST_F(PlayControl, NextAndPreviousWalkThePlayListAndWrapBothWays) {
         {true, "100001", "中国之声"}, {false, "100003", "音乐之声"}, {false, "100002", "经济之声"},
     };
     for (const auto& step : steps) {
-        QTest::mouseClick(step.next ? form->RzShapeButton4 : form->RzShapeButton3, Qt::LeftButton);
+        QTest::mouseClick(step.next ? Child<QToolButton>(*form, "RzShapeButton4")
+                                    : Child<QToolButton>(*form, "RzShapeButton3"),
+                          Qt::LeftButton);
         EXPECT_EQ(session.CurrentStationId.Get(), step.id);
         EXPECT_EQ(Name(), step.name);
         EXPECT_EQ(form->state().PlayMode, StartPick::Resume);
@@ -297,20 +306,20 @@ TEST_F(PlayControl, AnEmptyFavouritesListIsRefusedWithItsMessageAtItsPlace) {
     ASSERT_EQ(messages, std::vector<std::string>{"播放列表为空！"});
     EXPECT_EQ(offsets[0], QPoint(100, 200));
     EXPECT_FALSE(form->state().IsPlaying);
-    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(Child<QTimer>(*form, "Timer1")->isActive());
 }
 
 TEST_F(PlayControl, ARefusedNextWhileAStationPlaysOnLeavesThePlayButtonAbleToStop) {
     DoubleClickRecommended(0);
     std::filesystem::remove(data.Path() / "tmpId.txt");
-    QTest::mouseClick(form->RzShapeButton4, Qt::LeftButton);
+    QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton4"), Qt::LeftButton);
     EXPECT_EQ(messages, std::vector<std::string>{kUnavailable});
     EXPECT_TRUE(form->state().IsPlaying);
     EXPECT_EQ(session.PlayRequestState.load(), PlayRequest::Play);
     EXPECT_TRUE(Face("stop.kor"));
     EXPECT_EQ(form->state().PlayMode, StartPick::Next);
 
-    QTest::mouseClick(form->RzShapeButton1, Qt::LeftButton);
+    QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton1"), Qt::LeftButton);
     EXPECT_EQ(session.PlayRequestState.load(), PlayRequest::Stop);
     EXPECT_EQ(Status(), "已停止 ");
 }
@@ -318,17 +327,17 @@ TEST_F(PlayControl, ARefusedNextWhileAStationPlaysOnLeavesThePlayButtonAbleToSto
 TEST_F(PlayControl, NextGoesPastAStationMissingFromTheCatalogue) {
     DoubleClickRecommended(0);
     data.Write("tmpId.txt", "100001\r\n777777\r\n100003\r\n100001\r\n");
-    QTest::mouseClick(form->RzShapeButton4, Qt::LeftButton);
+    QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton4"), Qt::LeftButton);
     EXPECT_EQ(messages, std::vector<std::string>{kUnavailable});
     EXPECT_EQ(Name(), "中国之声");
-    QTest::mouseClick(form->RzShapeButton4, Qt::LeftButton);
+    QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton4"), Qt::LeftButton);
     EXPECT_EQ(session.CurrentStationId.Get(), "100003");
     EXPECT_EQ(Name(), "音乐之声");
 }
 
 TEST_F(PlayControl, DoubleClickOnAnEmptyListDoesNothing) {
     ASSERT_TRUE(form->tables().ADOTable0.SetFilter("type='7'").ok());
-    ASSERT_EQ(form->DBGridEh1->model()->rowCount(), 0);
+    ASSERT_EQ(Child<QTableView>(*form, "DBGridEh1")->model()->rowCount(), 0);
     form->state().PlayMode = StartPick::Resume;
     form->DBGridEh1DblClick();
     EXPECT_EQ(form->state().PlayMode, StartPick::Resume);
@@ -354,7 +363,7 @@ TEST_F(PlayControl, StatusTimerShowsThePlayersStateAndTheListeningTime) {
         player.state = c.state;
         form->Timer1Timer();
         EXPECT_EQ(Status(), c.status) << c.state;
-        EXPECT_EQ(form->Label2->width(), 100);
+        EXPECT_EQ(Child<QLabel>(*form, "Label2")->width(), 100);
         if (c.state == wmppsReady)
             EXPECT_EQ(Clock(), "00:00:00");
         else
@@ -390,7 +399,7 @@ class VolumeControl : public PlayControl {
   protected:
     // The volume the bar shows: its lit columns, checked row by row.
     int BarShows() const {
-        const QImage bar = form->Image6->pixmap().toImage();
+        const QImage bar = Child<QLabel>(*form, "Image6")->pixmap().toImage();
         const QColor lit[] = {{255, 170, 0}, {254, 150, 0}, {253, 121, 0}};
         const QColor dark[] = {{45, 46, 48}, {57, 58, 61}, {69, 71, 75}};
         int columns = 0;
@@ -404,11 +413,17 @@ class VolumeControl : public PlayControl {
         }
         return columns;
     }
-    void PressBar(int x) { QTest::mousePress(form->Image6, Qt::LeftButton, {}, QPoint(x, 1)); }
-    void ReleaseBar(int x) { QTest::mouseRelease(form->Image6, Qt::LeftButton, {}, QPoint(x, 1)); }
-    void ClickMute() { QTest::mouseClick(form->RzShapeButton7, Qt::LeftButton); }
+    void PressBar(int x) {
+        QTest::mousePress(Child<QLabel>(*form, "Image6"), Qt::LeftButton, {}, QPoint(x, 1));
+    }
+    void ReleaseBar(int x) {
+        QTest::mouseRelease(Child<QLabel>(*form, "Image6"), Qt::LeftButton, {}, QPoint(x, 1));
+    }
+    void ClickMute() {
+        QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton7"), Qt::LeftButton);
+    }
     bool MuteFace(const char* file) const {
-        return test::ShowsFace(form->RzShapeButton7, session.AppDir, file);
+        return test::ShowsFace(Child<QToolButton>(*form, "RzShapeButton7"), session.AppDir, file);
     }
 };
 
@@ -435,32 +450,33 @@ TEST_F(VolumeControl, TheFrameActsAsTheBarThreePixelsFurtherRight) {
         form->volDown(33);
         form->Image6MouseUp();
         // The frame's top row lies above the bar, so the frame itself gets the press.
-        QTest::mousePress(form->Image5, Qt::LeftButton, {}, QPoint(c.frameX, 0));
+        QTest::mousePress(Child<QLabel>(*form, "Image5"), Qt::LeftButton, {}, QPoint(c.frameX, 0));
         EXPECT_EQ(player.Volume(), c.volume < 0 ? 33 : c.volume) << c.frameX;
         EXPECT_EQ(BarShows(), c.volume < 0 ? 33 : c.volume) << c.frameX;
-        QTest::mouseRelease(form->Image5, Qt::LeftButton, {}, QPoint(c.frameX, 0));
+        QTest::mouseRelease(Child<QLabel>(*form, "Image5"), Qt::LeftButton, {},
+                            QPoint(c.frameX, 0));
         EXPECT_FALSE(form->state().VolumeDragging);
     }
 }
 
 TEST_F(VolumeControl, ADragBeyondTheBarStaysOnTheScaleAndEndsAtTheRelease) {
     PressBar(50);
-    QTest::mouseMove(form->Image6, QPoint(70, 1));
+    QTest::mouseMove(Child<QLabel>(*form, "Image6"), QPoint(70, 1));
     EXPECT_EQ(player.Volume(), 70);
-    QTest::mouseMove(form->Image6, QPoint(160, 1));
+    QTest::mouseMove(Child<QLabel>(*form, "Image6"), QPoint(160, 1));
     EXPECT_EQ(player.Volume(), 100);
     EXPECT_EQ(BarShows(), 100);
-    QTest::mouseMove(form->Image6, QPoint(-40, 1));
+    QTest::mouseMove(Child<QLabel>(*form, "Image6"), QPoint(-40, 1));
     EXPECT_EQ(player.Volume(), 0);
     EXPECT_EQ(BarShows(), 0);
     ReleaseBar(-40);
     EXPECT_FALSE(form->state().VolumeDragging);
-    QTest::mouseMove(form->Image6, QPoint(80, 1));
+    QTest::mouseMove(Child<QLabel>(*form, "Image6"), QPoint(80, 1));
     EXPECT_EQ(player.Volume(), 0);
 }
 
 TEST_F(VolumeControl, ADragFromTheFrameReleasedBeyondItEnds) {
-    QTest::mousePress(form->Image5, Qt::LeftButton, {}, QPoint(40, 0));
+    QTest::mousePress(Child<QLabel>(*form, "Image5"), Qt::LeftButton, {}, QPoint(40, 0));
     EXPECT_EQ(player.Volume(), 37);
     form->Image5MouseMove(60, 0);
     EXPECT_EQ(player.Volume(), 57);
@@ -484,7 +500,7 @@ TEST_F(VolumeControl, MuteRemembersTheVolumeAndTheBarIgnoresTheMouseMeanwhile) {
     EXPECT_TRUE(MuteFace("vol2.kor"));
 
     PressBar(80);
-    QTest::mouseMove(form->Image6, QPoint(90, 1));
+    QTest::mouseMove(Child<QLabel>(*form, "Image6"), QPoint(90, 1));
     ReleaseBar(90);
     EXPECT_EQ(player.Volume(), 0);
     EXPECT_FALSE(form->state().VolumeDragging);
