@@ -20,16 +20,16 @@ bool StreamLost(int playState) {
 
 PlayMonitorView::~PlayMonitorView() = default;
 
-TPlayThread::TPlayThread(Session& session, MediaPlayer& player,
+TPlayThread::TPlayThread(Session& session, std::shared_ptr<MediaPlayer> player,
                          std::shared_ptr<PlayMonitorView> view, PlayMonitorTiming timing)
     : s_(session),
-      player_(player),
+      player_(std::move(player)),
       view_(std::move(view)),
       timing_(timing),
       reconnect_(timing.reconnect) {}
 
 bool TPlayThread::Running() const {
-    return s_.PlayWorkerRun.load() == 1;
+    return s_.PlayWorkerRun.load() == RunFlag::Run;
 }
 
 void TPlayThread::Execute() {
@@ -44,7 +44,7 @@ void TPlayThread::Execute() {
         } catch (...) {
         }
     }
-    s_.PlayWorkerRun = 2;
+    s_.PlayWorkerRun = RunFlag::Stopped;
 }
 
 // One poll period, cut short when the request, the station or the run flag changes.
@@ -58,7 +58,7 @@ void TPlayThread::WaitForPoll() {
 }
 
 void TPlayThread::Poll() {
-    const int playState = player_.PlayState();
+    const int playState = player_->PlayState();
     const std::int32_t request = s_.PlayRequestState.load();
     if (view_)
         view_->ShowTrace(TraceText(request, playState));
@@ -77,7 +77,7 @@ void TPlayThread::Poll() {
         Switch();
     } else if (request == 2) {
         EndReconnect();
-        player_.Stop();
+        player_->Stop();
         // A start that came in meanwhile keeps its request.
         std::int32_t stop = 2;
         s_.PlayRequestState.compare_exchange(stop, 0);
@@ -91,7 +91,7 @@ void TPlayThread::Poll() {
 void TPlayThread::Switch() {
     const std::string url = s_.CurrentUrl.Get();
     s_.MonitoredUrl = url;
-    player_.Stop();
+    player_->Stop();
     // A stop, another station or the close during the pause is carried out by
     // the next poll instead of opening a stream that is no longer wanted.
     const bool overtaken = s_.Changed.WaitFor(timing_.switchPause, [&] {
@@ -99,12 +99,12 @@ void TPlayThread::Switch() {
     });
     if (overtaken || !IsStreamAddress(url))
         return;
-    player_.SetURL(url);
-    player_.Play();
+    player_->SetURL(url);
+    player_->Play();
     // Lifts the silence of the start-up priming; the listener's own mute is a
     // volume of 0 and stays.
-    if (player_.Mute())
-        player_.SetMute(false);
+    if (player_->Mute())
+        player_->SetMute(false);
 }
 
 void TPlayThread::KeepStreamAlive(int playState) {
@@ -141,8 +141,8 @@ void TPlayThread::KeepStreamAlive(int playState) {
     attemptDue_.reset();
     if (!IsStreamAddress(reconnectUrl_))
         return;
-    player_.SetURL(reconnectUrl_);
-    player_.Play();
+    player_->SetURL(reconnectUrl_);
+    player_->Play();
 }
 
 void TPlayThread::EndReconnect() {

@@ -36,7 +36,7 @@ TMyThread::TMyThread(Session& session, HttpClient& client, LogoWorkerFactory mak
     : TMyThread(session, client, std::move(makeLogoWorker), DirectoryServerAddress()) {}
 
 bool TMyThread::StopRequested() const {
-    return s_.SyncWorkerRun.load() != 1 || s_.ClosingFlag.load() == 1;
+    return s_.SyncWorkerRun.load() != RunFlag::Run || s_.ClosingFlag.load() == 1;
 }
 
 void TMyThread::Execute() {
@@ -47,13 +47,14 @@ void TMyThread::Execute() {
     // A restart request left unanswered: its asker has ended, so no logo
     // worker is left to report that the logo workers stopped.
     if (s_.LogoRestartRequest.load() == 1) {
-        std::int32_t asked = 0;
-        s_.LogoWorkerRun.compare_exchange(asked, 2);
+        RunFlag asked = RunFlag::AskedToStop;
+        s_.LogoWorkerRun.compare_exchange(asked, RunFlag::Stopped);
     }
     if (s_.ClosingFlag.load() == 1) {
-        s_.Changed.WaitFor(kCloseOrderWait, [this] { return s_.SyncWorkerRun.load() != 1; });
+        s_.Changed.WaitFor(kCloseOrderWait,
+                           [this] { return s_.SyncWorkerRun.load() != RunFlag::Run; });
     }
-    s_.SyncWorkerRun = 2;
+    s_.SyncWorkerRun = RunFlag::Stopped;
 }
 
 bool TMyThread::LookUpAppServer(std::string& appServer) {
@@ -77,7 +78,7 @@ void TMyThread::Synchronise() {
     if (!LookUpAppServer(appServer) || StopRequested())
         return;
     s_.AppServer = appServer;
-    s_.LogoWorkerRun = 1;
+    s_.LogoWorkerRun = RunFlag::Run;
     s_.ServerKnown = 1;
 
     const GiveUp stop = [this] { return StopRequested(); };
@@ -161,11 +162,10 @@ void TMyThread::ServeLogoRestarts() {
         if (trace_)
             trace_("my正在运行");
         if (s_.LogoRestartRequest.load() == 1 && s_.LogoRestartRequest.exchange(0) == 1) {
-            auto worker = makeLogoWorker_ ? makeLogoWorker_() : nullptr;
-            if (worker) {
-                s_.LogoWorker.Set(worker);
-                worker->Start();
-            }
+            // A worker whose thread cannot start is logged where it starts
+            // and counts as stopped; the next request tries afresh.
+            if (auto worker = makeLogoWorker_ ? makeLogoWorker_() : nullptr)
+                (void)s_.LogoWorker.Start(std::move(worker));
         }
         s_.Changed.WaitFor(kIdleWake, wanted);
     }

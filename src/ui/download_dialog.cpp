@@ -3,7 +3,6 @@
 #include <climits>
 #include <filesystem>
 #include <mutex>
-#include <system_error>
 
 #include <QLabel>
 #include <QMetaObject>
@@ -68,6 +67,8 @@ tform6::~tform6() {
     relay_->Detach();
     if (DownloadThread)
         DownloadThread->Terminate();
+    // A terminated transfer ends within a second, even with a silent server.
+    downloads_.Join();
 }
 
 DownloadOutcome tform6::ShowDownloadDialog(const std::string& url, const std::string& target,
@@ -141,9 +142,7 @@ void tform6::FormShow() {
     DownloadThread = std::make_shared<TFileDownLoadThread>(DownloadUrl, TargetFile, onProgress,
                                                            onComplete, onError);
     DownloadThread->SetCheck(check_);
-    try {
-        DownloadThread->Start();
-    } catch (const std::system_error&) {
+    if (!downloads_.Start(DownloadThread)) {
         // No thread for the download: the dialog closes at once, unshown in effect.
         DownloadThread.reset();
         notStarted_ = true;

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include "file_download.h"
+#include "worker.h"
 
 class QLabel;
 class QProgressBar;
@@ -71,6 +72,8 @@ class tform6 final : public QDialog {
     std::shared_ptr<UiRelay> relay_;
     DownloadCheck check_;
     bool notStarted_ = false;
+    // Owns the download threads, a cancelled one until it has ended too.
+    WorkerHandle downloads_;
 };
 
 }  // namespace korvale

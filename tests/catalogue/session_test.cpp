@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 
 TEST(Session, StartsWithEverythingZeroOrEmpty) {
     Session s;
-    EXPECT_EQ(s.SyncWorkerRun.load(), 0);
+    EXPECT_EQ(s.SyncWorkerRun.load(), RunFlag::AskedToStop);
     EXPECT_EQ(s.HttpBusy.load(), 0);
     EXPECT_EQ(s.PlayMode.load(), 0);
     EXPECT_TRUE(s.CurrentUrl.Empty());
@@ -56,13 +56,13 @@ TEST(Session, AWaitForTheHttpClientGivesUpWhenAsked) {
 
 TEST(Session, ARunFlagWriteWakesAWaitingWindow) {
     Session s;
-    s.PlayWorkerRun = 1;
+    s.PlayWorkerRun = RunFlag::Run;
     std::thread worker([&] {
-        s.Changed.WaitFor(30s, [&] { return s.PlayWorkerRun.load() == 0; });
-        s.PlayWorkerRun = 2;
+        s.Changed.WaitFor(30s, [&] { return s.PlayWorkerRun.load() == RunFlag::AskedToStop; });
+        s.PlayWorkerRun = RunFlag::Stopped;
     });
-    s.PlayWorkerRun = 0;
-    EXPECT_TRUE(s.Changed.WaitFor(30s, [&] { return s.PlayWorkerRun.load() == 2; }));
+    s.PlayWorkerRun = RunFlag::AskedToStop;
+    EXPECT_TRUE(s.Changed.WaitFor(30s, [&] { return s.PlayWorkerRun.load() == RunFlag::Stopped; }));
     worker.join();
 }
 

@@ -108,7 +108,7 @@ TForm1& ListWindowTest::Create() {
         return std::make_shared<test::LoopingWorker>(session, session.PlayWorkerRun);
     };
     parts.makeLogoWorker = [this] {
-        session.LogoWorkerRun = 1;
+        session.LogoWorkerRun = RunFlag::Run;
         return std::make_shared<test::LoopingWorker>(session, session.LogoWorkerRun);
     };
     form = std::make_unique<TForm1>(std::move(parts));

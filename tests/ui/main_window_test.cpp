@@ -55,7 +55,7 @@ class MainWindow : public ::testing::Test {
                 return std::make_shared<LoopingWorker>(session, session.PlayWorkerRun);
             };
             parts.makeLogoWorker = [this] {
-                session.LogoWorkerRun = 1;
+                session.LogoWorkerRun = RunFlag::Run;
                 return std::make_shared<LoopingWorker>(session, session.LogoWorkerRun);
             };
         }
@@ -96,7 +96,7 @@ TEST_F(MainWindow, StartsOnTheRecommendedStationsWithThePlayerPrimedSilently) {
     EXPECT_EQ(player.Volume(), 60);
     EXPECT_EQ(session.IsPlaying.load(), 0);
     EXPECT_EQ(session.PlayMode.load(), 0);
-    EXPECT_EQ(session.LogoWorkerRun.load(), 0);
+    EXPECT_EQ(session.LogoWorkerRun.load(), RunFlag::AskedToStop);
     EXPECT_EQ(session.PlaylistDirty.load(), 1);
     EXPECT_TRUE(form->Timer2->isActive());
     EXPECT_FALSE(form->Timer1->isActive());
@@ -146,7 +146,7 @@ TEST_F(MainWindow, ResumesWhenALastStationIsRemembered) {
     data.Write("last.kor", "100001\r\nCNR\r\n");
     auto form = Create();
     EXPECT_EQ(session.PlayMode.load(), 3);
-    EXPECT_EQ(session.LogoWorkerRun.load(), 1);
+    EXPECT_EQ(session.LogoWorkerRun.load(), RunFlag::Run);
 }
 
 TEST_F(MainWindow, RestoresFavouritesKeptAcrossAnUpdateOnce) {
@@ -226,9 +226,9 @@ TEST_F(MainWindow, CloseStopsRunningWorkersAndCopiesTheDefaultLogoWhenAStationWa
     auto form = Create(true);
     session.LogoStationId = std::string("100001");
     form->close();
-    EXPECT_EQ(session.PlayWorkerRun.load(), 2);
-    EXPECT_EQ(session.LogoWorkerRun.load(), 2);
-    EXPECT_EQ(session.SyncWorkerRun.load(), 2);
+    EXPECT_EQ(session.PlayWorkerRun.load(), RunFlag::Stopped);
+    EXPECT_EQ(session.LogoWorkerRun.load(), RunFlag::Stopped);
+    EXPECT_EQ(session.SyncWorkerRun.load(), RunFlag::Stopped);
     EXPECT_EQ(session.ClosingFlag.load(), 1);
     EXPECT_TRUE(data.Exists("temp.gif"));
 }
@@ -236,8 +236,8 @@ TEST_F(MainWindow, CloseStopsRunningWorkersAndCopiesTheDefaultLogoWhenAStationWa
 TEST_F(MainWindow, CloseWithoutWorkersEndsAfterItsBoundedWaits) {
     auto form = Create(false);
     form->close();
-    EXPECT_EQ(session.PlayWorkerRun.load(), 0);
-    EXPECT_EQ(session.SyncWorkerRun.load(), 0);
+    EXPECT_EQ(session.PlayWorkerRun.load(), RunFlag::AskedToStop);
+    EXPECT_EQ(session.SyncWorkerRun.load(), RunFlag::AskedToStop);
     EXPECT_FALSE(data.Exists("temp.gif"));
 }
 

@@ -121,7 +121,7 @@ class Updates : public ::testing::Test {
         form->show();
     }
 
-    std::shared_ptr<Worker> Kept(State& run) {
+    std::shared_ptr<Worker> Kept(RunState& run) {
         auto worker = std::make_shared<LoopingWorker>(session, run);
         workers.push_back(worker);
         return worker;
@@ -138,7 +138,8 @@ class Updates : public ::testing::Test {
     }
 
     bool CheckEnded() {
-        return WaitFor([this] { return session.ManualCheckState.load() == 2; });
+        return WaitFor(
+            [this] { return session.ManualCheckState.load() == ManualCheckPhase::Ended; });
     }
 
     // Server and client first: the client closes its connections before the
@@ -157,7 +158,7 @@ class Updates : public ::testing::Test {
 
     std::string installer;
     std::vector<std::string> messages;
-    std::vector<int> stateAtMessage;
+    std::vector<ManualCheckPhase> stateAtMessage;
     std::vector<std::string> startedScripts;
     std::string installError = "not run";
     int checkersMade = 0;
@@ -194,7 +195,7 @@ TEST_F(Updates, AManualCheckThatFindsAnInstallerShowsThePrompt) {
     EXPECT_EQ(notesShown, 0);
     EXPECT_TRUE(messages.empty());
     EXPECT_FALSE(ReminderMarkerExists(session.DataDir));
-    EXPECT_EQ(session.ManualCheckState.load(), 2);
+    EXPECT_EQ(session.ManualCheckState.load(), ManualCheckPhase::Ended);
     EXPECT_EQ(session.UpdateUrl.Get(), "http://" + server.Address() + "/" + kInstallerLocation);
     EXPECT_EQ(driver.Unexpected(), 0);
 }
@@ -222,7 +223,7 @@ TEST_F(Updates, AManualCheckWhileTheServerIsUnknownGivesUpAfterAboutFiveSeconds)
     Create();  // the start-up worker never learns the server here
     const auto started = std::chrono::steady_clock::now();
     form->N1->trigger();
-    ASSERT_EQ(session.ManualCheckState.load(), 1);
+    ASSERT_EQ(session.ManualCheckState.load(), ManualCheckPhase::Running);
     form->N1->trigger();  // a check is running: nothing happens
     ASSERT_TRUE(WaitFor([&] { return !messages.empty(); }));
     const auto waited = std::chrono::steady_clock::now() - started;
@@ -230,7 +231,7 @@ TEST_F(Updates, AManualCheckWhileTheServerIsUnknownGivesUpAfterAboutFiveSeconds)
     EXPECT_GE(waited, 4900ms);
     EXPECT_EQ(messages, std::vector<std::string>{"升级服务暂不可用"});
     // The checker waits while its message is up.
-    EXPECT_EQ(stateAtMessage, std::vector<int>{1});
+    EXPECT_EQ(stateAtMessage, std::vector<ManualCheckPhase>{ManualCheckPhase::Running});
     ASSERT_TRUE(CheckEnded());
     EXPECT_EQ(checkersMade, 1);
     EXPECT_EQ(server.Requests().size(), 0u);
