@@ -55,10 +55,10 @@ class WorkerHandle final {
     ~WorkerHandle();
 
     // Makes `worker` the handle's worker and runs its Execute on a new thread;
-    // call once per worker, from any thread but the handle's own workers'.
-    // This is where every worker starts, so a thread that cannot be made is
-    // handled here, once: it is logged, the worker counts as stopped and the
-    // error comes back for a caller that must undo what it prepared.
+    // call once per worker, from any thread. This is where every worker
+    // starts, so a thread that cannot be made is handled here, once: it is
+    // logged, the worker counts as stopped and the error comes back for a
+    // caller that must undo what it prepared.
     Status Start(std::shared_ptr<Worker> worker);
 
     // The worker started last, or nullptr.
@@ -69,7 +69,7 @@ class WorkerHandle final {
     [[nodiscard]] bool Running() const;
 
     // Waits for every thread this handle started, also those started while it
-    // waits, and lets go of their workers.
+    // waits, and lets go of their workers. Not from one of those threads.
     void Join();
 
   private:

@@ -17,10 +17,13 @@
 #include <QTreeWidget>
 
 #include "catalogue_tables.h"
+#include "logo_thread.h"
 #include "media_player.h"
 #include "seed.h"
 #include "session.h"
 #include "temp_dir.h"
+#include "ui_relay.h"
+#include "window_logo_view.h"
 #include "window_test_parts.h"
 #include "worker.h"
 
@@ -43,6 +46,8 @@ class MainWindow : public ::testing::Test {
         MainWindowParts parts;
         parts.session = &session;
         parts.player = &player;
+        parts.relay = relay;
+        parts.makeLogoWorker = makeLogoWorker;
         parts.showMessage = [this](QWidget*, std::optional<QPoint> at, const QString& text) {
             messages.push_back(text.toStdString());
             offsets.push_back(at);
@@ -76,6 +81,8 @@ class MainWindow : public ::testing::Test {
     test::TempDir data;
     Session session;
     RecordingPlayer player;
+    std::shared_ptr<UiRelay> relay = std::make_shared<UiRelay>();
+    std::function<std::shared_ptr<Worker>()> makeLogoWorker;
     std::vector<std::string> messages;
     std::vector<std::optional<QPoint>> offsets;
 };
@@ -231,6 +238,33 @@ TEST_F(MainWindow, CloseStopsRunningWorkersAndCopiesTheDefaultLogoWhenAStationWa
     EXPECT_EQ(session.SyncWorkerRun.load(), RunFlag::Stopped);
     EXPECT_EQ(session.ClosingFlag.load(), 1);
     EXPECT_TRUE(data.Exists("temp.gif"));
+}
+
+// What the logo worker hands over from its thread reaches the window: the
+// remembered station's name, the status line and the station's cached logo.
+TEST_F(MainWindow, TheLogoWorkerShowsTheRememberedStationInTheWindow) {
+    data.Write("last.kor", "100001\r\nCNR\r\n");
+    std::filesystem::copy_file(session.AppDir + "default.gif", data.Path() / "100001.gif");
+    makeLogoWorker = [this] {
+        return std::make_shared<TLogoThread>(
+            session, std::make_shared<WindowLogoView>(relay, session.AppDir), LogoFetch{});
+    };
+    auto form = Create();
+    auto* logo = form->findChild<QLabel*>(QStringLiteral("Image1"));
+    auto* underline = form->findChild<QLabel*>(QStringLiteral("Image7"));
+    auto* name = form->findChild<QLabel*>(QStringLiteral("Label4"));
+    auto* status = form->findChild<QLabel*>(QStringLiteral("Label2"));
+    ASSERT_TRUE(logo && underline && name && status);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return underline->isVisible(); }, 20000));
+    EXPECT_FALSE(logo->pixmap().isNull());
+    EXPECT_EQ(session.ShownLogoId.Get(), "100001");
+    EXPECT_EQ(name->text(), QStringLiteral("CNR"));
+    EXPECT_EQ(status->text(), QString::fromUtf8("准备就绪···"));
+
+    // The close asks the worker to stop; joining then ends its thread.
+    form->close();
+    JoinWorkers(session);
+    EXPECT_FALSE(session.LogoWorker);
 }
 
 TEST_F(MainWindow, CloseWithoutWorkersEndsAfterItsBoundedWaits) {
