@@ -19,9 +19,9 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr milliseconds kWake{1000};
-// A close sets `ClosingFlag` and then `LogoWorkerRun` to 0; a worker that
-// leaves its start wait on the first sees that long whether the second
-// overwrote its 2.
+// A close sets `ClosingFlag` and then `LogoWorkerRun` to AskedToStop; a worker
+// that leaves its start wait on the first sees that long whether the second
+// overwrote its Stopped.
 constexpr milliseconds kCloseOrderWait{250};
 
 }  // namespace
@@ -53,7 +53,7 @@ void TLogoThread::Execute() {
             break;
         if (shown == Shown::Failed) {
             // A fresh worker takes over; this one ends, so the workers stay
-            // one at a time. The run flag stays 1 for the fresh one, unless a
+            // one at a time. The run flag stays Run for the fresh one, unless a
             // close asked for the stop meanwhile.
             s_.LogoRestartRequest = 1;
             RunFlag asked = RunFlag::AskedToStop;

@@ -19,8 +19,8 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr milliseconds kIdleWake{1000};
-// A close sets `ClosingFlag` just before it sets the run flag to 0; the worker
-// waits that long at most so that its 2 is not overwritten by that 0.
+// A close sets `ClosingFlag` just before it sets the run flag to AskedToStop;
+// the worker waits that long at most so that its Stopped is not overwritten.
 constexpr milliseconds kCloseOrderWait{1000};
 
 }  // namespace
