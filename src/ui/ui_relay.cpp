@@ -1,107 +1,98 @@
 #include "ui_relay.h"
 
-#include <deque>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
-#include <utility>
 
-#include <QMetaObject>
-#include <QObject>
-#include <QPointer>
-#include <QWidget>
+#include <QImage>
+#include <QString>
+
+#include "main_window.h"
+#include "session.h"
 
 namespace korvale {
+namespace {
 
-class RelayReceiver;
-
-struct UiRelay::Mailbox {
-    std::mutex mutex;
-    RelayReceiver* receiver = nullptr;  // a child of the target; null once detached
-    std::deque<std::function<void(QWidget&)>> works;
-    bool runPosted = false;  // a RunQueue call is on its way
-};
-
-// Lives on the user-interface thread as a child of the target, so Qt's event
-// queue delivers the call to run the queue there, and so it goes with the
-// target. Qt makes and frees the queued call itself: nothing a worker writes
-// is read through Qt's queue, where ThreadSanitizer could not see the order.
-class RelayReceiver final : public QObject {
-    Q_OBJECT
-
+// Set once the message box is over, or once the call that would show it has
+// been dropped unrun: whoever lets go of the last copy of the call sets it.
+class Dismissal final {
   public:
-    RelayReceiver(std::shared_ptr<UiRelay::Mailbox> mailbox, QWidget* target)
-        : QObject(target), mailbox_(std::move(mailbox)), target_(target) {}
-
-    ~RelayReceiver() override {
-        std::deque<std::function<void(QWidget&)>> dropped;
-        std::lock_guard lock(mailbox_->mutex);
-        if (mailbox_->receiver != this)
-            return;
-        mailbox_->receiver = nullptr;
-        dropped.swap(mailbox_->works);
-    }
-
-    Q_INVOKABLE void RunQueue() {
+    void Set() {
         {
-            std::lock_guard lock(mailbox_->mutex);
-            mailbox_->runPosted = false;
+            std::lock_guard lock(mutex_);
+            done_ = true;
         }
-        // One work at a time, each taken under the lock and run outside it: a
-        // work may show a modal box, during which workers go on posting and
-        // the works after it run from that box's event loop, still in order.
-        const QPointer<RelayReceiver> alive(this);
-        for (;;) {
-            std::function<void(QWidget&)> work;
-            {
-                std::lock_guard lock(mailbox_->mutex);
-                if (mailbox_->receiver != this || mailbox_->works.empty())
-                    return;
-                work = std::move(mailbox_->works.front());
-                mailbox_->works.pop_front();
-            }
-            work(*target_);
-            if (!alive)
-                return;
-        }
+        cv_.notify_all();
+    }
+    void Wait() {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return done_; });
     }
 
   private:
-    std::shared_ptr<UiRelay::Mailbox> mailbox_;
-    QWidget* target_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
 };
 
-UiRelay::UiRelay() : mailbox_(std::make_shared<Mailbox>()) {}
+class SetWhenReleased final {
+  public:
+    explicit SetWhenReleased(std::shared_ptr<Dismissal> dismissal)
+        : dismissal_(std::move(dismissal)) {}
+    SetWhenReleased(const SetWhenReleased&) = delete;
+    SetWhenReleased& operator=(const SetWhenReleased&) = delete;
+    ~SetWhenReleased() { dismissal_->Set(); }
 
-UiRelay::~UiRelay() = default;
+  private:
+    std::shared_ptr<Dismissal> dismissal_;
+};
 
-void UiRelay::Attach(QWidget* target) {
-    auto* receiver = new RelayReceiver(mailbox_, target);  // owned by target
-    std::lock_guard lock(mailbox_->mutex);
-    mailbox_->receiver = receiver;
-    mailbox_->runPosted = false;
-}
+}  // namespace
 
-void UiRelay::Post(std::function<void(QWidget& target)> work) {
-    // A dropped work goes with `work`, after the lock: letting go of a work
-    // may wake the thread that posted it.
-    std::lock_guard lock(mailbox_->mutex);
-    if (!mailbox_->receiver)
-        return;
-    mailbox_->works.push_back(std::move(work));
-    if (mailbox_->runPosted)
-        return;
-    mailbox_->runPosted = true;
-    // Under the lock, so the receiver cannot go meanwhile: its end takes the
-    // lock first, and Qt drops calls queued for an object that has gone.
-    QMetaObject::invokeMethod(mailbox_->receiver, "RunQueue", Qt::QueuedConnection);
+void UiRelay::Attach(TForm1& window) {
+    calls_.Attach(&window);
 }
 
 void UiRelay::Detach() {
-    std::deque<std::function<void(QWidget&)>> dropped;
-    std::lock_guard lock(mailbox_->mutex);
-    mailbox_->receiver = nullptr;
-    dropped.swap(mailbox_->works);
+    calls_.Detach();
+}
+
+void UiRelay::ShowLogo(const QImage& picture) {
+    calls_.Queue([picture](TForm1& window) { window.ShowLogo(picture); });
+}
+
+void UiRelay::ShowStationName(const std::string& name) {
+    calls_.Queue(
+        [text = QString::fromStdString(name)](TForm1& window) { window.ShowStationName(text); });
+}
+
+void UiRelay::ShowStatus(const std::string& text) {
+    calls_.Queue(
+        [status = QString::fromStdString(text)](TForm1& window) { window.ShowStatus(status); });
+}
+
+void UiRelay::ShowTrace(TraceLine line, const std::string& text) {
+    calls_.Queue([line, trace = QString::fromStdString(text)](TForm1& window) {
+        window.ShowTrace(line, trace);
+    });
+}
+
+void UiRelay::ShowPlayReconnecting(const std::string& url, bool reconnecting) {
+    calls_.Queue(
+        [url, reconnecting](TForm1& window) { window.ShowPlayReconnecting(url, reconnecting); });
+}
+
+void UiRelay::ShowMessageAndWait(const std::string& text) {
+    auto dismissal = std::make_shared<Dismissal>();
+    {
+        auto release = std::make_shared<SetWhenReleased>(dismissal);
+        calls_.Queue([release, message = QString::fromStdString(text)](TForm1& window) {
+            if (window.session().ClosingFlag.load() == 1)
+                return;
+            window.ShowMessageCentred(message);
+        });
+    }
+    dismissal->Wait();
 }
 
 }  // namespace korvale
-
-#include "ui_relay.moc"
