@@ -39,7 +39,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::unique_ptr<korvale::MediaPlayer> MakePlayer() {
+std::shared_ptr<korvale::MediaPlayer> MakePlayer() {
     korvale::VlcPlayerOptions options;
     const char* requested = std::getenv("KORVALE_AUDIO_OUTPUT");
     options.audioOutput = requested && *requested ? requested : "dummy";
@@ -74,9 +74,9 @@ int Monitor(const std::string& url, int seconds) {
     if (!player)
         return 1;
     korvale::Session session;
-    session.PlayWorkerRun = 1;
-    auto monitor = std::make_shared<korvale::TPlayThread>(session, *player, nullptr);
-    monitor->Start();
+    session.PlayWorkerRun = korvale::RunFlag::Run;
+    (void)session.PlayWorker.Start(
+        std::make_shared<korvale::TPlayThread>(session, player, nullptr));
     const auto started = Clock::now();
     session.CurrentUrl = url;
     session.PlayRequestState = korvale::PlayRequest::Play;
@@ -85,8 +85,8 @@ int Monitor(const std::string& url, int seconds) {
         std::this_thread::sleep_for(10ms);
     SayPlaying(started);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    session.PlayWorkerRun = 0;
-    monitor->WaitFinished(5s);
+    session.PlayWorkerRun = korvale::RunFlag::AskedToStop;
+    korvale::JoinWorkers(session);
     return 0;
 }
 
@@ -127,8 +127,8 @@ int Window(int argc, char** argv, const std::string& url, int seconds) {
     parts.session = &session;
     parts.player = player.get();
     parts.relay = relay;
-    parts.makePlayWorker = [&session, &player, relay]() -> std::shared_ptr<korvale::Worker> {
-        return std::make_shared<korvale::TPlayThread>(session, *player,
+    parts.makePlayWorker = [&session, player, relay]() -> std::shared_ptr<korvale::Worker> {
+        return std::make_shared<korvale::TPlayThread>(session, player,
                                                       korvale::TForm1::MakePlayMonitorView(relay));
     };
     int exitCode = 0;
@@ -153,8 +153,7 @@ int Window(int argc, char** argv, const std::string& url, int seconds) {
                          Qt::QueuedConnection);
         exitCode = QApplication::exec();
     }
-    if (auto monitor = session.PlayWorker.Get())
-        monitor->WaitFinished(5s);
+    korvale::JoinWorkers(session);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     return exitCode;

@@ -1,6 +1,5 @@
 // The program entry: the data folder, the seed catalogue, the shared parts
 // and the main window, wired together in one place.
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -69,28 +68,30 @@ int main(int argc, char** argv) {
     korvale::LogInfo("Data folder " + session.DataDir);
     session.AppDir = QCoreApplication::applicationDirPath().toStdString() + "/";
 
-    // The player outlives the window and every use of it.
     korvale::VlcPlayerStart player = korvale::CreateVlcPlayer();
     if (!player.player)
         korvale::LogError("Player not started: " + player.error);
+    // Shared with the playback monitor, which may still be inside a call on it
+    // when the window has gone.
+    std::shared_ptr<korvale::MediaPlayer> wmp01 = std::move(player.player);
 
     auto relay = std::make_shared<korvale::UiRelay>();
     WorkerMakers makers = MakeWorkerMakers(session, relay);
 
     korvale::MainWindowParts parts;
     parts.session = &session;
-    parts.player = player.player.get();
+    parts.player = wmp01.get();
     parts.relay = relay;
     parts.makeSyncWorker = makers.sync;
     parts.makeLogoWorker = makers.logo;
     // The playback monitor drives the player the program owns; without a
     // player there is nothing to monitor.
     parts.makePlayWorker =
-        [&session, wmp01 = player.player.get(),
+        [&session, wmp01,
          view = korvale::TForm1::MakePlayMonitorView(relay)]() -> std::shared_ptr<korvale::Worker> {
         if (!wmp01)
             return nullptr;
-        return std::make_shared<korvale::TPlayThread>(session, *wmp01, view);
+        return std::make_shared<korvale::TPlayThread>(session, wmp01, view);
     };
 
     korvale::UpdateWiring updates;
@@ -98,22 +99,28 @@ int main(int argc, char** argv) {
     updates.relay = relay;
     korvale::WireUpdates(parts, std::move(updates));
 
-    korvale::TForm1 form(std::move(parts));
+    auto form = std::make_unique<korvale::TForm1>(std::move(parts));
     // The close ends the program also when the window was hidden in the tray
     // (the update timer closes it from there to install an update).
-    QObject::connect(&form, &korvale::TForm1::closed, &app, &QCoreApplication::quit);
-    form.show();
+    QObject::connect(form.get(), &korvale::TForm1::closed, &app, &QCoreApplication::quit);
+    form->show();
     // Without a player nothing can be heard: say so in the window once it is
     // up; the reason is in the log.
-    if (!player.player) {
-        QTimer::singleShot(
-            0, &form, [&form] { form.ShowMessageCentred(QString::fromUtf8("无法启动播放器")); });
+    if (!wmp01) {
+        QTimer::singleShot(0, form.get(), [window = form.get()] {
+            window->ShowMessageCentred(QString::fromUtf8("无法启动播放器"));
+        });
     }
     const int exitCode = QApplication::exec();
-    // The monitor may still be inside a player call when the close stopped
-    // waiting for it; the player must outlive that call.
-    if (auto monitor = session.PlayWorker.Get())
-        monitor->WaitFinished(std::chrono::seconds(5));
+
+    // The window has closed and asked every worker to stop. A worker inside a
+    // request that does not watch the close is cut off by the request's own
+    // abort. The window goes next, so that what workers queued for it is
+    // dropped and a worker waiting for a message box is let go; then every
+    // worker thread is joined.
+    curl.AbortTransfers();
+    form.reset();
+    korvale::JoinWorkers(session);
     korvale::LogInfo("Korvale ends");
     return exitCode;
 }

@@ -8,11 +8,12 @@
 #include "shared_text.h"
 #include "watched.h"
 #include "worker.h"
+#include "worker_states.h"
 
 namespace korvale {
 
-using Flag = Watched<std::uint8_t>;   // one byte holding 0 or 1
-using State = Watched<std::int32_t>;  // states and run flags
+using Flag = Watched<std::uint8_t>;  // one byte holding 0 or 1
+using RunState = Watched<RunFlag>;   // a worker's run flag
 
 // The process-wide state through which the window and its workers cooperate:
 // only what a worker reads or writes lives here; what the window alone keeps
@@ -25,6 +26,8 @@ using State = Watched<std::int32_t>;  // states and run flags
 class Session final {
   public:
     Session() = default;
+    // Joins the workers first: they use the members below until they end.
+    ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -36,16 +39,17 @@ class Session final {
     std::string DataDir;
     std::string AppDir;
 
-    // Workers and their run flags (1 run, 0 asked to stop, 2 stopped).
+    // Workers and their run flags. The handles own the workers' threads; a
+    // session ends only after every one of them has been joined.
     WorkerHandle SyncWorker;
-    State SyncWorkerRun{Changed};
+    RunState SyncWorkerRun{Changed};
     WorkerHandle LogoWorker;
-    State LogoWorkerRun{Changed};
+    RunState LogoWorkerRun{Changed};
     Flag LogoRestartRequest{Changed};
     WorkerHandle PlayWorker;
-    State PlayWorkerRun{Changed};
+    RunState PlayWorkerRun{Changed};
     WorkerHandle ManualChecker;
-    State ManualCheckState{Changed};
+    Watched<ManualCheckPhase> ManualCheckState{Changed};
     Flag ClosingFlag{Changed};
 
     // Directory server, lists and update.
@@ -71,9 +75,15 @@ class Session final {
     SharedText ShownLogoId{&Changed};    // the station whose logo is on screen
 };
 
-// The program's one Session. It is never destroyed, so a worker still inside a
-// network call when the process ends never touches a dead object.
+// The program's one Session. It is never destroyed: the program entry joins
+// its workers itself before it returns (JoinWorkers).
 Session& TheSession();
+
+// Waits for every worker thread of the session and lets go of the workers: the
+// synchronisation worker first, as it starts logo workers, then the logo
+// workers (those it replaced too), the playback monitor and the manual check.
+// Each must be on its way out: asked to stop, its requests cut off.
+void JoinWorkers(Session& session);
 
 // Takes the shared HTTP client: waits until `HttpBusy` is 0 and sets it to 1 in
 // one step. Returns false only when `giveUp` turns true while waiting.

@@ -1,16 +1,17 @@
 #include "worker.h"
 
-#include <thread>
+#include <string>
+#include <system_error>
+
+#include "log.h"
 
 namespace korvale {
 
 Worker::~Worker() = default;
 
-void Worker::Start() {
-    std::thread([self = shared_from_this()] {
-        self->Execute();
-        self->MarkFinished();
-    }).detach();
+void Worker::Run() {
+    Execute();
+    MarkFinished();
 }
 
 void Worker::MarkFinished() {
@@ -26,14 +27,64 @@ bool Worker::WaitFinished(std::chrono::milliseconds timeout) {
     return cv_.wait_for(lock, timeout, [this] { return finished_.load(); });
 }
 
-void WorkerHandle::Set(std::shared_ptr<Worker> worker) {
+WorkerHandle::~WorkerHandle() {
+    Join();
+}
+
+Status WorkerHandle::Start(std::shared_ptr<Worker> worker) {
     std::lock_guard lock(mutex_);
-    worker_ = std::move(worker);
+    JoinFinished();
+    current_ = worker;
+    try {
+        // The handle keeps the worker until it has joined the thread, so the
+        // thread may use it without a reference of its own.
+        std::thread thread([job = worker.get()] { job->Run(); });
+        threads_.push_back({std::move(worker), std::move(thread)});
+        return {};
+    } catch (const std::system_error& error) {
+        worker->MarkFinished();
+        const std::string message = std::string("cannot start a worker thread: ") + error.what();
+        LogError(message);
+        return Status::Error(message);
+    }
+}
+
+// Threads that have ended cost nothing to join; joining them as new ones start
+// keeps a handle that replaces its worker often from piling them up.
+void WorkerHandle::JoinFinished() {
+    std::erase_if(threads_, [](Thread& t) {
+        if (!t.worker->Finished())
+            return false;
+        t.thread.join();
+        return true;
+    });
 }
 
 std::shared_ptr<Worker> WorkerHandle::Get() const {
     std::lock_guard lock(mutex_);
-    return worker_;
+    return current_;
+}
+
+bool WorkerHandle::Running() const {
+    std::lock_guard lock(mutex_);
+    return current_ && !current_->Finished();
+}
+
+void WorkerHandle::Join() {
+    for (;;) {
+        std::vector<Thread> started;
+        {
+            std::lock_guard lock(mutex_);
+            if (threads_.empty()) {
+                current_.reset();
+                return;
+            }
+            started.swap(threads_);
+        }
+        // Outside the lock: a worker being joined may still start another.
+        for (Thread& t : started)
+            t.thread.join();
+    }
 }
 
 }  // namespace korvale

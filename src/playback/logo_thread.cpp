@@ -21,9 +21,9 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr milliseconds kWake{1000};
-// A close sets `ClosingFlag` and then `LogoWorkerRun` to 0; a worker that
-// leaves its start wait on the first sees that long whether the second
-// overwrote its 2.
+// A close sets `ClosingFlag` and then `LogoWorkerRun` to AskedToStop; a worker
+// that leaves its start wait on the first sees that long whether the second
+// overwrote its Stopped.
 constexpr milliseconds kCloseOrderWait{250};
 
 }  // namespace
@@ -35,7 +35,7 @@ TLogoThread::TLogoThread(Session& session, std::shared_ptr<LogoView> view, LogoF
     : s_(session), view_(std::move(view)), fetch_(std::move(fetch)) {}
 
 bool TLogoThread::Running() const {
-    return s_.LogoWorkerRun.load() == 1;
+    return s_.LogoWorkerRun.load() == RunFlag::Run;
 }
 
 void TLogoThread::Execute() {
@@ -55,15 +55,15 @@ void TLogoThread::Execute() {
             break;
         if (shown == Shown::Failed) {
             // A fresh worker takes over; this one ends, so the workers stay
-            // one at a time. The run flag stays 1 for the fresh one, unless a
+            // one at a time. The run flag stays Run for the fresh one, unless a
             // close asked for the stop meanwhile.
             s_.LogoRestartRequest = 1;
-            std::int32_t asked = 0;
-            s_.LogoWorkerRun.compare_exchange(asked, 2);
+            RunFlag asked = RunFlag::AskedToStop;
+            s_.LogoWorkerRun.compare_exchange(asked, RunFlag::Stopped);
             return;
         }
     }
-    s_.LogoWorkerRun = 2;
+    s_.LogoWorkerRun = RunFlag::Stopped;
 }
 
 // The start steps; false when the window closed while this worker waited.
@@ -83,17 +83,17 @@ bool TLogoThread::RestoreStation() {
     } else {
         // First run: wait for the synchronisation worker's release.
         const auto released = [this] {
-            return s_.LogoWorkerRun.load() != 0 || s_.ClosingFlag.load() == 1;
+            return s_.LogoWorkerRun.load() != RunFlag::AskedToStop || s_.ClosingFlag.load() == 1;
         };
         while (!s_.Changed.WaitFor(kWake, released)) {
         }
-        if (s_.LogoWorkerRun.load() == 0) {
-            s_.LogoWorkerRun = 2;
+        if (s_.LogoWorkerRun.load() == RunFlag::AskedToStop) {
+            s_.LogoWorkerRun = RunFlag::Stopped;
             if (!s_.Changed.WaitFor(kCloseOrderWait,
-                                    [this] { return s_.LogoWorkerRun.load() != 2; }))
+                                    [this] { return s_.LogoWorkerRun.load() != RunFlag::Stopped; }))
                 return false;
-            std::int32_t overwritten = 0;
-            s_.LogoWorkerRun.compare_exchange(overwritten, 2);
+            RunFlag overwritten = RunFlag::AskedToStop;
+            s_.LogoWorkerRun.compare_exchange(overwritten, RunFlag::Stopped);
             return false;
         }
         RememberFirstRecommended(name);

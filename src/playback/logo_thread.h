@@ -39,9 +39,9 @@ using LogoFetch = std::function<void(const std::string& appServer, const std::st
                                      const std::function<bool()>& giveUp)>;
 
 // The logo worker. At its start it restores the remembered station from
-// "last.kor", or on a first run (once `LogoWorkerRun` leaves 0) makes the
+// "last.kor", or on a first run (once `LogoWorkerRun` leaves AskedToStop) makes the
 // first recommended station the remembered one, writing "last.kor" and the
-// play list "tmpId.txt". Then, every 300 ms while `LogoWorkerRun` is 1, it
+// play list "tmpId.txt". Then, every 300 ms while `LogoWorkerRun` is Run, it
 // shows the logo of `LogoStationId` when that is not the one shown: the
 // cached file, else a fresh download, else the default logo.
 //

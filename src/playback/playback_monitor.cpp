@@ -21,16 +21,16 @@ bool StreamLost(int playState) {
 
 PlayMonitorView::~PlayMonitorView() = default;
 
-TPlayThread::TPlayThread(Session& session, MediaPlayer& player,
+TPlayThread::TPlayThread(Session& session, std::shared_ptr<MediaPlayer> player,
                          std::shared_ptr<PlayMonitorView> view, PlayMonitorTiming timing)
     : s_(session),
-      player_(player),
+      player_(std::move(player)),
       view_(std::move(view)),
       timing_(timing),
       reconnect_(timing.reconnect) {}
 
 bool TPlayThread::Running() const {
-    return s_.PlayWorkerRun.load() == 1;
+    return s_.PlayWorkerRun.load() == RunFlag::Run;
 }
 
 void TPlayThread::Execute() {
@@ -45,7 +45,7 @@ void TPlayThread::Execute() {
             LogError(std::string("Playback monitor: the player failed: ") + failure.what());
         }
     }
-    s_.PlayWorkerRun = 2;
+    s_.PlayWorkerRun = RunFlag::Stopped;
 }
 
 // One poll period, cut short when the request, the station or the run flag changes.
@@ -59,7 +59,7 @@ void TPlayThread::WaitForPoll() {
 }
 
 void TPlayThread::Poll() {
-    const int playState = player_.PlayState();
+    const int playState = player_->PlayState();
     const PlayRequest request = s_.PlayRequestState.load();
     if (view_)
         view_->ShowTrace(TraceText(request, playState));
@@ -81,7 +81,7 @@ void TPlayThread::Poll() {
         Switch();
     } else if (request == PlayRequest::Stop) {
         EndReconnect();
-        player_.Stop();
+        player_->Stop();
         // A start that came in meanwhile keeps its request.
         PlayRequest stop = PlayRequest::Stop;
         s_.PlayRequestState.compare_exchange(stop, PlayRequest::Idle);
@@ -95,7 +95,7 @@ void TPlayThread::Poll() {
 void TPlayThread::Switch() {
     const std::string url = s_.CurrentUrl.Get();
     s_.MonitoredUrl = url;
-    player_.Stop();
+    player_->Stop();
     // A stop, another station or the close during the pause is carried out by
     // the next poll instead of opening a stream that is no longer wanted.
     const bool overtaken = s_.Changed.WaitFor(timing_.switchPause, [&] {
@@ -108,12 +108,12 @@ void TPlayThread::Switch() {
         LogWarning("Not played: " + url + " is no stream address");
         return;
     }
-    player_.SetURL(url);
-    player_.Play();
+    player_->SetURL(url);
+    player_->Play();
     // Lifts the silence of the start-up priming; the listener's own mute is a
     // volume of 0 and stays.
-    if (player_.Mute())
-        player_.SetMute(false);
+    if (player_->Mute())
+        player_->SetMute(false);
 }
 
 void TPlayThread::KeepStreamAlive(int playState) {
@@ -154,8 +154,8 @@ void TPlayThread::KeepStreamAlive(int playState) {
     if (!IsStreamAddress(reconnectUrl_))
         return;
     LogInfo("Reopening " + reconnectUrl_);
-    player_.SetURL(reconnectUrl_);
-    player_.Play();
+    player_->SetURL(reconnectUrl_);
+    player_->Play();
 }
 
 void TPlayThread::EndReconnect() {

@@ -36,7 +36,7 @@ struct PlayMonitorTiming {
     ReconnectPolicy::Settings reconnect{};
 };
 
-// The playback monitor. Every poll while `PlayWorkerRun` is 1 it carries out
+// The playback monitor. Every poll while `PlayWorkerRun` is Run it carries out
 // the play request of the session on the player:
 // - Play with a `CurrentUrl` other than `MonitoredUrl`: stops the player,
 //   pauses, opens `CurrentUrl` (only a stream address reaches the player),
@@ -49,11 +49,14 @@ struct PlayMonitorTiming {
 //   picks another station.
 // A poll waits on the session's change signal, so a stop or a new station is
 // seen at once. A failure the player reports during a poll (an exception)
-// ends only that poll and is logged. On leaving, `PlayWorkerRun` is 2.
+// ends only that poll and is logged. On leaving, `PlayWorkerRun` is Stopped.
+//
+// The monitor shares the ownership of the player, so the player lasts as long
+// as any call the monitor may still make on it.
 class TPlayThread final : public Worker {
   public:
-    TPlayThread(Session& session, MediaPlayer& player, std::shared_ptr<PlayMonitorView> view,
-                PlayMonitorTiming timing = {});
+    TPlayThread(Session& session, std::shared_ptr<MediaPlayer> player,
+                std::shared_ptr<PlayMonitorView> view, PlayMonitorTiming timing = {});
 
   protected:
     void Execute() override;
@@ -69,7 +72,7 @@ class TPlayThread final : public Worker {
     void EndReconnect();
 
     Session& s_;
-    MediaPlayer& player_;
+    std::shared_ptr<MediaPlayer> player_;  // never null
     std::shared_ptr<PlayMonitorView> view_;
     PlayMonitorTiming timing_;
     int stallCount_ = 0;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -92,11 +93,12 @@ class VlcPlayer final : public MediaPlayer {
 
 VlcPlayer::VlcPlayer(InstanceOwner instance, PlayerOwner player)
     : instance_(std::move(instance)), player_(std::move(player)) {
+    // The thread first: when it cannot start, nothing refers to this player yet.
+    followUps_ = std::thread([this] { RunFollowUps(); });
     libvlc_event_manager_t* events = libvlc_media_player_event_manager(player_.get());
     for (libvlc_event_type_t type : kPlayerEvents) {
         libvlc_event_attach(events, type, &VlcPlayer::OnEvent, this);
     }
-    followUps_ = std::thread([this] { RunFollowUps(); });
 }
 
 VlcPlayer::~VlcPlayer() {
@@ -371,7 +373,12 @@ VlcPlayerStart CreateVlcPlayer(const VlcPlayerOptions& options) {
                       (why && *why ? why : "unknown reason");
         return start;
     }
-    start.player = std::make_unique<VlcPlayer>(std::move(instance), std::move(player));
+    try {
+        start.player = std::make_unique<VlcPlayer>(std::move(instance), std::move(player));
+    } catch (const std::system_error& error) {
+        start.error = std::string("the player's thread could not start: ") + error.what();
+        return start;
+    }
     LogInfo("Player started, audio output " +
             (start.audioOutput.empty() ? std::string("of libVLC's choice") : start.audioOutput));
     return start;

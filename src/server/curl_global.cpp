@@ -1,5 +1,6 @@
 #include "curl_global.h"
 
+#include <atomic>
 #include <mutex>
 
 #include <curl/curl.h>
@@ -10,6 +11,7 @@ namespace {
 struct CurlUse {
     std::mutex mutex;
     int transfers = 0;
+    std::atomic<bool> aborted{false};
 };
 
 // Never destroyed: transfers may still end after static destruction began.
@@ -23,6 +25,7 @@ CurlUse& Use() {
 CurlGlobal::CurlGlobal() {
     std::lock_guard lock(Use().mutex);
     ok_ = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    Use().aborted.store(false);
 }
 
 CurlGlobal::~CurlGlobal() {
@@ -30,6 +33,14 @@ CurlGlobal::~CurlGlobal() {
     // With a transfer under way the library stays set up; the process end frees it.
     if (ok_ && Use().transfers == 0)
         curl_global_cleanup();
+}
+
+void CurlGlobal::AbortTransfers() {
+    Use().aborted.store(true);
+}
+
+bool CurlTransfersAborted() {
+    return Use().aborted.load();
 }
 
 CurlTransferMark::CurlTransferMark() {

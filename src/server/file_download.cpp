@@ -93,6 +93,10 @@ TFileDownLoadThread::TFileDownLoadThread(std::string url, std::string fileName,
       onComplete_(std::move(onComplete)),
       onError_(std::move(onError)) {}
 
+bool TFileDownLoadThread::Terminated() const {
+    return terminated_.load() || CurlTransfersAborted();
+}
+
 bool TFileDownLoadThread::ReportProgress(std::uint64_t progress, std::uint64_t total) {
     // The transfer asks many times a second; only news is passed on.
     if (!reported_ || progress != lastProgress_ || total != lastTotal_) {
@@ -218,7 +222,8 @@ struct MemorySink {
 
     static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         const auto& sink = *static_cast<MemorySink*>(user);
-        return *sink.cancelled && (*sink.cancelled)() ? 1 : 0;
+        const bool cancelled = *sink.cancelled && (*sink.cancelled)();
+        return cancelled || CurlTransfersAborted() ? 1 : 0;
     }
 };
 

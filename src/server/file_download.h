@@ -58,9 +58,10 @@ class TFileDownLoadThread final : public Worker {
     void SetCheck(DownloadCheck check) { check_ = std::move(check); }
 
     // Asks the transfer to stop; it does within a second at most, also while
-    // the server is silent.
+    // the server is silent. The program's end (CurlGlobal::AbortTransfers)
+    // stops it the same way.
     void Terminate() { terminated_.store(true); }
-    [[nodiscard]] bool Terminated() const { return terminated_.load(); }
+    [[nodiscard]] bool Terminated() const;
 
     const std::string Url;
     const std::string FileName;

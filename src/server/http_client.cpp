@@ -143,7 +143,7 @@ HttpAnswer HttpClient::Get(const std::string& url, std::size_t maxBytes, const G
         }
         if (running == 0)
             break;
-        if (giveUp && giveUp()) {
+        if ((giveUp && giveUp()) || CurlTransfersAborted()) {
             abandoned = FetchStatus::Cancelled;
             break;
         }

@@ -50,7 +50,8 @@ class HttpClient final {
 
     // One GET. The read time-out bounds every silence: connecting, waiting for
     // the answer and each pause inside it. `giveUp` is asked about every
-    // 100 ms while the request waits.
+    // 100 ms while the request waits; the program's end
+    // (CurlGlobal::AbortTransfers) cancels it the same way.
     [[nodiscard]] HttpAnswer Get(const std::string& url, std::size_t maxBytes,
                                  const GiveUp& giveUp = {});
 
@@ -62,8 +63,8 @@ class HttpClient final {
     std::unique_ptr<Handles> handles_;
 };
 
-// The program's shared client. Never destroyed, so that a worker stuck in a
-// request at exit never touches a dead object.
+// The program's shared client. Never destroyed, so that it outlives every
+// worker that uses it, whatever the order of the program's end.
 HttpClient& IdHTTP1();
 
 }  // namespace korvale

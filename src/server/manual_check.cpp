@@ -31,10 +31,10 @@ bool TManualThread::Closing() const {
 void TManualThread::Execute() {
     if (messages_)
         messages_->ShowTrace("manu正在运行");
-    s_.ManualCheckState = 1;
+    s_.ManualCheckState = ManualCheckPhase::Running;
     LogInfo("Update check starts");
     Check();
-    s_.ManualCheckState = 2;
+    s_.ManualCheckState = ManualCheckPhase::Ended;
 }
 
 void TManualThread::Check() {

@@ -31,7 +31,7 @@ inline constexpr const char* kUpdateServiceUnavailable = "升级服务暂不可�
 // `UpdateSignal` with what it found (`UpdateUrl`, `NoUpdateFound`). It does
 // not look at the reminder marker nor touch the account.
 //
-// `ManualCheckState` is 1 while it runs and 2 when it has ended, whichever
+// `ManualCheckState` is Running while it runs and Ended when it has ended, whichever
 // way. A close (`ClosingFlag`) ends it silently at its next wait or request.
 class TManualThread final : public Worker {
   public:

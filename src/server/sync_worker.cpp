@@ -21,8 +21,8 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr milliseconds kIdleWake{1000};
-// A close sets `ClosingFlag` just before it sets the run flag to 0; the worker
-// waits that long at most so that its 2 is not overwritten by that 0.
+// A close sets `ClosingFlag` just before it sets the run flag to AskedToStop;
+// the worker waits that long at most so that its Stopped is not overwritten.
 constexpr milliseconds kCloseOrderWait{1000};
 
 }  // namespace
@@ -38,7 +38,7 @@ TMyThread::TMyThread(Session& session, HttpClient& client, LogoWorkerFactory mak
     : TMyThread(session, client, std::move(makeLogoWorker), DirectoryServerAddress()) {}
 
 bool TMyThread::StopRequested() const {
-    return s_.SyncWorkerRun.load() != 1 || s_.ClosingFlag.load() == 1;
+    return s_.SyncWorkerRun.load() != RunFlag::Run || s_.ClosingFlag.load() == 1;
 }
 
 void TMyThread::Execute() {
@@ -51,13 +51,14 @@ void TMyThread::Execute() {
     // A restart request left unanswered: its asker has ended, so no logo
     // worker is left to report that the logo workers stopped.
     if (s_.LogoRestartRequest.load() == 1) {
-        std::int32_t asked = 0;
-        s_.LogoWorkerRun.compare_exchange(asked, 2);
+        RunFlag asked = RunFlag::AskedToStop;
+        s_.LogoWorkerRun.compare_exchange(asked, RunFlag::Stopped);
     }
     if (s_.ClosingFlag.load() == 1) {
-        s_.Changed.WaitFor(kCloseOrderWait, [this] { return s_.SyncWorkerRun.load() != 1; });
+        s_.Changed.WaitFor(kCloseOrderWait,
+                           [this] { return s_.SyncWorkerRun.load() != RunFlag::Run; });
     }
-    s_.SyncWorkerRun = 2;
+    s_.SyncWorkerRun = RunFlag::Stopped;
 }
 
 void TMyThread::LogHowSynchronisationEnded() const {
@@ -92,7 +93,7 @@ void TMyThread::Synchronise() {
     if (!LookUpAppServer(appServer) || StopRequested())
         return;
     s_.AppServer = appServer;
-    s_.LogoWorkerRun = 1;
+    s_.LogoWorkerRun = RunFlag::Run;
     s_.ServerKnown = 1;
     LogInfo("Application server " + appServer);
 
@@ -188,11 +189,11 @@ void TMyThread::ServeLogoRestarts() {
         if (trace_)
             trace_("my正在运行");
         if (s_.LogoRestartRequest.load() == 1 && s_.LogoRestartRequest.exchange(0) == 1) {
-            auto worker = makeLogoWorker_ ? makeLogoWorker_() : nullptr;
-            if (worker) {
+            // A worker whose thread cannot start is logged where it starts
+            // and counts as stopped; the next request tries afresh.
+            if (auto worker = makeLogoWorker_ ? makeLogoWorker_() : nullptr) {
                 LogInfo("Starting a fresh logo worker");
-                s_.LogoWorker.Set(worker);
-                worker->Start();
+                (void)s_.LogoWorker.Start(std::move(worker));
             }
         }
         s_.Changed.WaitFor(kIdleWake, wanted);

@@ -22,10 +22,11 @@ using SyncTrace = std::function<void(const std::string& text)>;
 // The start-up synchronisation worker: looks up the application server, gets
 // or reuses the account, reads the configuration, refreshes the three lists,
 // upgrades an account written by another version, notes an offered update,
-// and then, until the window closes, starts a fresh logo worker whenever the
-// logo worker asks for one. It ends by setting `SyncWorkerRun` to 2.
+// and then, until the window closes, starts a fresh logo worker on
+// `LogoWorker` (which owns it, and the one it replaces) whenever the logo
+// worker asks for one. It ends by setting `SyncWorkerRun` to Stopped.
 //
-// It stops early, at its next wait or request, when `SyncWorkerRun` leaves 1
+// It stops early, at its next wait or request, when `SyncWorkerRun` leaves Run
 // or `ClosingFlag` is set, even during the lookup.
 class TMyThread final : public Worker {
   public:

@@ -20,29 +20,37 @@ int RunClosingWaits(Session& s, const ClosingSteps& steps) {
         ++ticks;
         ++used;
     };
-    auto stopped = [](const State& run) { return [&run] { return run.load() == 2; }; };
+    // A worker has stopped when it answered so, or when its thread is not
+    // running: never started, not startable, or already ended.
+    auto stopped = [](const RunState& run, const WorkerHandle& worker) {
+        return [&run, &worker] { return run.load() == RunFlag::Stopped || !worker.Running(); };
+    };
+    const auto monitorStopped = stopped(s.PlayWorkerRun, s.PlayWorker);
 
-    // The monitor's wait ticks at least once, then resets the shared counter.
+    // The monitor's wait ticks at least once (a tick whose flag is already
+    // there ends at once), then resets the shared counter.
     do {
-        tick(stopped(s.PlayWorkerRun));
+        tick(monitorStopped);
         if (ticks > kTickLimit) {
             ticks = 0;
             break;
         }
-    } while (s.PlayWorkerRun.load() != 2);
+    } while (!monitorStopped());
 
-    auto waitWhile = [&](auto busy) {
-        while (busy()) {
-            tick([&] { return !busy(); });
+    auto waitFor = [&](auto done) {
+        while (!done()) {
+            tick(done);
             if (ticks > kTickLimit)
                 break;
         }
     };
-    waitWhile([&] { return s.LogoWorkerRun.load() != 2; });
+    waitFor(stopped(s.LogoWorkerRun, s.LogoWorker));
     if (!s.LogoStationId.Empty() && steps.afterLogoWorker)
         steps.afterLogoWorker();
-    waitWhile([&] { return s.SyncWorkerRun.load() != 2; });
-    waitWhile([&] { return s.ManualCheckState.load() == 1; });
+    waitFor(stopped(s.SyncWorkerRun, s.SyncWorker));
+    waitFor([&s] {
+        return s.ManualCheckState.load() != ManualCheckPhase::Running || !s.ManualChecker.Running();
+    });
     return used;
 }
 

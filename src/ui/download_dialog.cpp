@@ -3,7 +3,6 @@
 #include <climits>
 #include <filesystem>
 #include <mutex>
-#include <system_error>
 
 #include <QLabel>
 #include <QMetaObject>
@@ -62,6 +61,8 @@ tform6::~tform6() {
     news_->Detach();
     if (DownloadThread)
         DownloadThread->Terminate();
+    // A terminated transfer ends within a second, even with a silent server.
+    downloads_.Join();
 }
 
 DownloadOutcome tform6::ShowDownloadDialog(const std::string& url, const std::string& target,
@@ -134,9 +135,7 @@ void tform6::FormShow() {
     DownloadThread = std::make_shared<TFileDownLoadThread>(DownloadUrl, TargetFile, onProgress,
                                                            onComplete, onError);
     DownloadThread->SetCheck(check_);
-    try {
-        DownloadThread->Start();
-    } catch (const std::system_error&) {
+    if (!downloads_.Start(DownloadThread)) {
         // No thread for the download: the dialog closes at once, unshown in effect.
         DownloadThread.reset();
         notStarted_ = true;

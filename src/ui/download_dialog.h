@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include "file_download.h"
+#include "worker.h"
 
 class QLabel;
 class QProgressBar;
@@ -78,6 +79,8 @@ class tform6 final : public QDialog {
     std::shared_ptr<QueuedCalls<tform6>> news_;
     DownloadCheck check_;
     bool notStarted_ = false;
+    // Owns the download threads, a cancelled one until it has ended too.
+    WorkerHandle downloads_;
 };
 
 }  // namespace korvale

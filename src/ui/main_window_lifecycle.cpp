@@ -120,15 +120,12 @@ QString TForm1::AppFile(const char* name) const {
 
 void TForm1::StartWorker(const std::function<std::shared_ptr<Worker>()>& make,
                          WorkerHandle& handle) {
-    // A worker that is absent never reaches its stopped value; the close
-    // then waits for it until its ticks run out.
+    // An absent worker, or one whose thread cannot start (the handle logs
+    // that), is not running: the close does not wait for it.
     if (!make)
         return;
-    std::shared_ptr<Worker> worker = make();
-    if (!worker)
-        return;
-    handle.Set(worker);
-    worker->Start();
+    if (std::shared_ptr<Worker> worker = make())
+        (void)handle.Start(std::move(worker));
 }
 
 void TForm1::FormCreate() {
@@ -138,12 +135,12 @@ void TForm1::FormCreate() {
     s.ClosingFlag = 0;
     s.NoUpdateFound = 0;
     s.PlayStartedFlag = 0;
-    s.ManualCheckState = 0;
+    s.ManualCheckState = ManualCheckPhase::NotStarted;
     s.PlayRequestState = PlayRequest::Idle;
-    s.PlayWorkerRun = 1;
+    s.PlayWorkerRun = RunFlag::Run;
     s.MonitoredUrl = std::string();
     s.CurrentUrl = std::string();
-    s.SyncWorkerRun = 1;
+    s.SyncWorkerRun = RunFlag::Run;
     s.ServerKnown = 0;
     s.LogoRestartRequest = 0;
 
@@ -152,7 +149,7 @@ void TForm1::FormCreate() {
     RestoreFavourites(s.DataDir);
     state_.WorkFile = FileIn(s.DataDir, kLastStationFile);
     const bool resume = FileExists(state_.WorkFile);
-    s.LogoWorkerRun = resume ? 1 : 0;
+    s.LogoWorkerRun = resume ? RunFlag::Run : RunFlag::AskedToStop;
     state_.PlayMode = resume ? StartPick::Resume : StartPick::ShownRow;
 
     // No logo is due or shown yet.
@@ -258,9 +255,9 @@ void TForm1::FormClose() {
     closeHandled_ = true;
     auto& s = session();
     s.ClosingFlag = 1;
-    s.LogoWorkerRun = 0;
-    s.SyncWorkerRun = 0;
-    s.PlayWorkerRun = 0;
+    s.LogoWorkerRun = RunFlag::AskedToStop;
+    s.SyncWorkerRun = RunFlag::AskedToStop;
+    s.PlayWorkerRun = RunFlag::AskedToStop;
     Timer1->stop();
     Timer2->stop();
 

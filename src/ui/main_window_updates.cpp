@@ -19,17 +19,16 @@ void TForm1::N1Click() {
     auto& s = session();
     // The state is taken here, in one step, so that a second click before the
     // checker has started cannot start a second check.
-    std::int32_t before = s.ManualCheckState.load();
-    if (before == 1 || !s.ManualCheckState.compare_exchange(before, 1))
+    ManualCheckPhase before = s.ManualCheckState.load();
+    if (before == ManualCheckPhase::Running ||
+        !s.ManualCheckState.compare_exchange(before, ManualCheckPhase::Running))
         return;
     std::shared_ptr<Worker> checker =
         parts_.makeManualChecker ? parts_.makeManualChecker() : nullptr;
-    if (!checker) {
+    // Without a checker, or without a thread for it, the menu stays free for
+    // the next click.
+    if (!checker || !s.ManualChecker.Start(std::move(checker)))
         s.ManualCheckState = before;
-        return;
-    }
-    s.ManualChecker.Set(checker);
-    checker->Start();
 }
 
 void TForm1::Timer2Timer() {

@@ -1,18 +1,44 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
+#include <memory>
 
-#include <QMetaObject>
-#include <QPointer>
+class QObject;
 
 namespace korvale {
 
-// Hands calls from worker threads to one `Target` object, to run later on the
-// thread it lives on (the user-interface thread). Detached, or once the
-// target is gone, a call is dropped unrun: a worker still running at exit
-// never touches a destroyed widget. Whoever lets go of a call last destroys
-// it, here or on the target's thread.
+// Hands calls from worker threads to one target object, to run later on the
+// thread it lives on (the user-interface thread), in the order they came.
+// Detached, or once the target is gone, a call is dropped unrun: a worker
+// still running at exit never touches a destroyed widget. A dropped call is
+// let go outside the queue's lock, here or on the target's thread.
+//
+// The calls wait in a queue of its own, under a standard mutex, and only a
+// bare "run the queue" call crosses Qt's event queue. So every hand-over is
+// ordered by a lock that ThreadSanitizer sees, also in a build whose Qt is not
+// instrumented.
+class CallQueue final {
+  public:
+    CallQueue();
+    ~CallQueue();
+    CallQueue(const CallQueue&) = delete;
+    CallQueue& operator=(const CallQueue&) = delete;
+
+    // On the target's thread; the queue then serves `target`.
+    void Attach(QObject* target);
+    // On the target's thread, before the target goes; drops the waiting calls.
+    void Detach();
+    // Runs `call` later on the target's thread, if the target still exists.
+    // Callable from any thread.
+    void Queue(std::function<void(QObject& target)> call);
+
+    struct Mailbox;
+
+  private:
+    std::shared_ptr<Mailbox> mailbox_;
+};
+
+// A CallQueue whose calls take the target as what it is.
 template <class Target>
 class QueuedCalls final {
   public:
@@ -20,29 +46,17 @@ class QueuedCalls final {
     QueuedCalls(const QueuedCalls&) = delete;
     QueuedCalls& operator=(const QueuedCalls&) = delete;
 
-    void Attach(Target* target) {
-        std::lock_guard lock(mutex_);
-        target_ = target;
-    }
-    void Detach() { Attach(nullptr); }
+    void Attach(Target* target) { queue_.Attach(target); }
+    void Detach() { queue_.Detach(); }
 
     void Queue(std::function<void(Target&)> call) {
-        std::lock_guard lock(mutex_);
-        if (!target_)
-            return;
-        QPointer<Target> guard(target_);
-        QMetaObject::invokeMethod(
-            target_,
-            [guard, call = std::move(call)] {
-                if (guard)
-                    call(*guard);
-            },
-            Qt::QueuedConnection);
+        // The queue only ever runs a call on the Target it was attached to.
+        queue_.Queue(
+            [call = std::move(call)](QObject& target) { call(static_cast<Target&>(target)); });
     }
 
   private:
-    std::mutex mutex_;
-    Target* target_ = nullptr;
+    CallQueue queue_;
 };
 
 }  // namespace korvale

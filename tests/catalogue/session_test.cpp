@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -12,7 +13,7 @@ using namespace std::chrono_literals;
 
 TEST(Session, StartsWithEverythingZeroOrEmpty) {
     Session s;
-    EXPECT_EQ(s.SyncWorkerRun.load(), 0);
+    EXPECT_EQ(s.SyncWorkerRun.load(), RunFlag::AskedToStop);
     EXPECT_EQ(s.HttpBusy.load(), 0);
     EXPECT_EQ(s.PlayRequestState.load(), PlayRequest::Idle);
     EXPECT_TRUE(s.CurrentUrl.Empty());
@@ -56,14 +57,70 @@ TEST(Session, AWaitForTheHttpClientGivesUpWhenAsked) {
 
 TEST(Session, ARunFlagWriteWakesAWaitingWindow) {
     Session s;
-    s.PlayWorkerRun = 1;
+    s.PlayWorkerRun = RunFlag::Run;
     std::thread worker([&] {
-        s.Changed.WaitFor(30s, [&] { return s.PlayWorkerRun.load() == 0; });
-        s.PlayWorkerRun = 2;
+        s.Changed.WaitFor(30s, [&] { return s.PlayWorkerRun.load() == RunFlag::AskedToStop; });
+        s.PlayWorkerRun = RunFlag::Stopped;
     });
-    s.PlayWorkerRun = 0;
-    EXPECT_TRUE(s.Changed.WaitFor(30s, [&] { return s.PlayWorkerRun.load() == 2; }));
+    s.PlayWorkerRun = RunFlag::AskedToStop;
+    EXPECT_TRUE(s.Changed.WaitFor(30s, [&] { return s.PlayWorkerRun.load() == RunFlag::Stopped; }));
     worker.join();
+}
+
+// A logo worker stand-in: ends once asked to stop.
+class LogoStandIn final : public Worker {
+  public:
+    explicit LogoStandIn(Session& s) : s_(s) {}
+
+  protected:
+    void Execute() override {
+        s_.Changed.WaitFor(60s, [&] { return s_.LogoWorkerRun.load() == RunFlag::AskedToStop; });
+    }
+
+  private:
+    Session& s_;
+};
+
+// A synchronisation worker stand-in that, on its way out, still replaces the
+// logo worker twice, as one answering restart requests at the close may.
+class ReplacingSyncWorker final : public Worker {
+  public:
+    ReplacingSyncWorker(Session& s, std::vector<std::weak_ptr<Worker>>& made)
+        : s_(s), made_(made) {}
+
+  protected:
+    void Execute() override {
+        s_.Changed.WaitFor(60s, [&] { return s_.SyncWorkerRun.load() == RunFlag::AskedToStop; });
+        for (int i = 0; i < 2; ++i) {
+            auto logo = std::make_shared<LogoStandIn>(s_);
+            made_.push_back(logo);
+            EXPECT_TRUE(s_.LogoWorker.Start(logo));
+        }
+        s_.SyncWorkerRun = RunFlag::Stopped;
+    }
+
+  private:
+    Session& s_;
+    std::vector<std::weak_ptr<Worker>>& made_;  // written by this worker only
+};
+
+TEST(Session, JoiningTheWorkersEndsEveryWorkerThreadAlsoLogoWorkersStartedOnTheWayOut) {
+    Session s;
+    std::vector<std::weak_ptr<Worker>> logoWorkers;
+    s.SyncWorkerRun = RunFlag::Run;
+    s.LogoWorkerRun = RunFlag::Run;
+    ASSERT_TRUE(s.SyncWorker.Start(std::make_shared<ReplacingSyncWorker>(s, logoWorkers)));
+
+    s.ClosingFlag = 1;  // as the window closes
+    s.LogoWorkerRun = RunFlag::AskedToStop;
+    s.SyncWorkerRun = RunFlag::AskedToStop;
+    JoinWorkers(s);
+
+    EXPECT_FALSE(s.SyncWorker);
+    EXPECT_FALSE(s.LogoWorker);
+    ASSERT_EQ(logoWorkers.size(), 2u);
+    for (const auto& logo : logoWorkers)
+        EXPECT_TRUE(logo.expired()) << "a logo worker was left running";
 }
 
 }  // namespace

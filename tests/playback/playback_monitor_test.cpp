@@ -169,12 +169,12 @@ class RecordingView final : public PlayMonitorView {
 class PlaybackMonitor : public ::testing::Test {
   protected:
     void Start(PlayMonitorTiming timing = Fast()) {
-        session.PlayWorkerRun = 1;
-        monitor = std::make_shared<TPlayThread>(session, player, view, timing);
-        monitor->Start();
+        session.PlayWorkerRun = RunFlag::Run;
+        monitor = std::make_shared<TPlayThread>(session, playerOwner, view, timing);
+        ASSERT_TRUE(session.PlayWorker.Start(monitor));
     }
     void TearDown() override {
-        session.PlayWorkerRun = 0;
+        session.PlayWorkerRun = RunFlag::AskedToStop;
         if (monitor) {
             EXPECT_TRUE(monitor->WaitFinished(kLimit));
         }
@@ -199,7 +199,8 @@ class PlaybackMonitor : public ::testing::Test {
     }
 
     Session session;
-    ScriptedPlayer player;
+    std::shared_ptr<ScriptedPlayer> playerOwner = std::make_shared<ScriptedPlayer>();
+    ScriptedPlayer& player = *playerOwner;
     std::shared_ptr<RecordingView> view = std::make_shared<RecordingView>(session);
     std::shared_ptr<TPlayThread> monitor;
 };
@@ -330,15 +331,15 @@ TEST_F(PlaybackMonitor, GoesOnAfterThePlayerReportsAFailureAndLogsIt) {
     EXPECT_TRUE(log.Contains("the player failed")) << log.Text();
     Request(kA);
     ASSERT_TRUE(player.WaitForCount("play", 1));
-    EXPECT_EQ(session.PlayWorkerRun.load(), 1);
+    EXPECT_EQ(session.PlayWorkerRun.load(), RunFlag::Run);
 }
 
 TEST_F(PlaybackMonitor, EndsWithItsRunFlagAtTwo) {
     Start();
     ASSERT_TRUE(view->WaitForPolls(1));
-    session.PlayWorkerRun = 0;
+    session.PlayWorkerRun = RunFlag::AskedToStop;
     ASSERT_TRUE(monitor->WaitFinished(kLimit));
-    EXPECT_EQ(session.PlayWorkerRun.load(), 2);
+    EXPECT_EQ(session.PlayWorkerRun.load(), RunFlag::Stopped);
 }
 
 TEST_F(PlaybackMonitor, ReopensADroppedStreamAndSaysSoUntilItPlays) {

@@ -152,6 +152,18 @@ TEST_F(FileDownload, StopsOnTerminateEvenWhileTheServerIsSilent) {
     EXPECT_TRUE(Files().empty());
 }
 
+TEST_F(FileDownload, StopsAtTheProgramsEndThoughNobodyTerminatedIt) {
+    server.SetFailure(Endpoint::Installer, Failure::Hang);
+    Download(Url(), Target(), {}, [this](TFileDownLoadThread&) {
+        ASSERT_TRUE(server.WaitForRequests("/files/", 1, kPatience));
+        curl.AbortTransfers();
+    });
+    server.ReleaseHangs();
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(error, DownloadError::Aborted);
+    EXPECT_TRUE(Files().empty());
+}
+
 TEST_F(FileDownload, ReportsAFileThatCannotBeWritten) {
     Download(Url(), dir.Slashed() + "missing/apk.exe");
     EXPECT_EQ(error, DownloadError::WriteFailed);

@@ -14,6 +14,21 @@ using test::Endpoint;
 using test::Failure;
 using test::kPatience;
 
+// One GET with no give-up test, on a worker thread.
+class RequestWorker final : public Worker {
+  public:
+    RequestWorker(HttpClient& client, std::string url, HttpAnswer& answer)
+        : client_(client), url_(std::move(url)), answer_(answer) {}
+
+  protected:
+    void Execute() override { answer_ = client_.Get(url_, kMaxTextAnswerBytes); }
+
+  private:
+    HttpClient& client_;
+    const std::string url_;
+    HttpAnswer& answer_;
+};
+
 class HttpClientTest : public test::ServerFixture {
   protected:
     std::string ConfigAt(const std::string& address) { return ConfigUrl(address); }
@@ -116,6 +131,27 @@ TEST_F(HttpClientTest, AbandonsARequestWhenTheCallerGivesUp) {
                                    [&] { return closing.load(); });
     closer.join();
     EXPECT_EQ(answer.status, FetchStatus::Cancelled);
+}
+
+// At the program's end: a worker inside a request that does not watch the
+// close returns, and nothing starts afresh.
+TEST_F(HttpClientTest, TheProgramsEndCutsOffARequestThatIgnoresTheClose) {
+    server.SetFailure(Endpoint::Config, Failure::Hang);
+    HttpAnswer answer;
+    WorkerHandle requester;
+    ASSERT_TRUE(requester.Start(
+        std::make_shared<RequestWorker>(client, ConfigUrl(server.Address()), answer)));
+    ASSERT_TRUE(server.WaitForRequests("/getConf.jsp", 1, kPatience));
+
+    curl.AbortTransfers();
+    requester.Join();
+    // Cut off, not timed out: the read time-out is ten seconds.
+    EXPECT_EQ(answer.status, FetchStatus::Cancelled);
+    server.ReleaseHangs();
+
+    server.SetFailure(Endpoint::Config, Failure::None);
+    EXPECT_EQ(client.Get(ConfigUrl(server.Address()), kMaxTextAnswerBytes).status,
+              FetchStatus::Cancelled);
 }
 
 TEST_F(HttpClientTest, RefusesAnswersLargerThanTheBound) {

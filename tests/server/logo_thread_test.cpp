@@ -84,7 +84,7 @@ class LogoThreadTest : public test::ServerFixture {
     // Starts a logo worker resuming `id` from "last.kor".
     std::shared_ptr<TLogoThread> StartResuming(const std::string& id) {
         dir.Write("last.kor", id + "\r\n\xD2\xF4\xC0\xD6\xCC\xA8\r\n");  // 音乐台
-        session.LogoWorkerRun = 1;
+        session.LogoWorkerRun = RunFlag::Run;
         return Started(MakeLogoWorker());
     }
 
@@ -219,13 +219,13 @@ TEST_F(LogoThreadTest, FirstRunWaitsForReleaseThenRemembersTheFirstRecommendedSt
               "100012|B|B|1|1|http://b|0|8|0|0|2001\n"
               "100013|C|C|1|1|http://c|0|7|0|0|2001\n"
               "100014|D|D|1|1|http://d|0|6|0|0|2001\n");
-    session.LogoWorkerRun = 0;
+    session.LogoWorkerRun = RunFlag::AskedToStop;
     auto worker = Started(MakeLogoWorker());
     session.Changed.Notify();
     EXPECT_FALSE(WaitUntil([&] { return !view->Shown().empty(); }, milliseconds(200)));
     EXPECT_FALSE(dir.Exists("last.kor"));
 
-    session.LogoWorkerRun = 1;  // the synchronisation worker knows the server
+    session.LogoWorkerRun = RunFlag::Run;  // the synchronisation worker knows the server
     ASSERT_TRUE(WaitUntil([&] { return view->Shown().size() >= 2; }));
     EXPECT_EQ(view->Shown().at(0), "status 准备就绪···");
     EXPECT_EQ(view->Shown().at(1), "name 音乐台");
@@ -253,19 +253,19 @@ TEST_F(LogoThreadTest, StopsPromptlyInEveryWait) {
         s.AppServer = server.Address();
         if (c.lastStation)
             data.Write("last.kor", "100002\r\nx\r\n");
-        s.LogoWorkerRun = c.lastStation ? 1 : 0;
+        s.LogoWorkerRun = c.lastStation ? RunFlag::Run : RunFlag::AskedToStop;
         auto v = std::make_shared<RecordingLogoView>(s.Changed);
         auto worker = std::make_shared<TLogoThread>(s, v, MakeLogoDownloader(s, client));
-        worker->Start();
+        ASSERT_TRUE(s.LogoWorker.Start(worker));
         ASSERT_TRUE(
             s.Changed.WaitFor(kPatience, [&] { return v->passes.load() > 0 || !c.lastStation; }));
 
         s.ClosingFlag = 1;  // in the window's order
-        s.LogoWorkerRun = 0;
-        EXPECT_TRUE(
-            s.Changed.WaitFor(milliseconds(1100), [&] { return s.LogoWorkerRun.load() == 2; }));
+        s.LogoWorkerRun = RunFlag::AskedToStop;
+        EXPECT_TRUE(s.Changed.WaitFor(milliseconds(1100),
+                                      [&] { return s.LogoWorkerRun.load() == RunFlag::Stopped; }));
         EXPECT_TRUE(worker->WaitFinished(kPatience));
-        EXPECT_EQ(s.LogoWorkerRun.load(), 2);
+        EXPECT_EQ(s.LogoWorkerRun.load(), RunFlag::Stopped);
     }
 }
 
@@ -287,7 +287,7 @@ TEST_F(LogoThreadTest, RestartsReplaceTheFailedWorkerOneAtATime) {
         return logo;
     };
     dir.Write("last.kor", "100003\r\nx\r\n");  // 404 on the server: the default logo
-    session.LogoWorkerRun = 1;
+    session.LogoWorkerRun = RunFlag::Run;
     std::shared_ptr<Worker> first = MakeLogoWorker();
     {
         std::lock_guard lock(madeMutex);
@@ -300,7 +300,7 @@ TEST_F(LogoThreadTest, RestartsReplaceTheFailedWorkerOneAtATime) {
     EXPECT_EQ(view->Last(), "default");
     EXPECT_EQ(made.load(), 3);
     EXPECT_EQ(session.LogoRestartRequest.load(), 0);
-    EXPECT_EQ(session.LogoWorkerRun.load(), 1);
+    EXPECT_EQ(session.LogoWorkerRun.load(), RunFlag::Run);
 
     std::lock_guard lock(madeMutex);
     ASSERT_EQ(logoWorkers.size(), 4u);

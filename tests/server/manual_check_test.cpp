@@ -60,7 +60,8 @@ class ManualCheck : public test::ServerFixture {
     }
 
     bool Ended(const std::shared_ptr<TManualThread>& check, milliseconds limit = kPatience) {
-        return check->WaitFinished(limit) && session.ManualCheckState.load() == 2;
+        return check->WaitFinished(limit) &&
+               session.ManualCheckState.load() == ManualCheckPhase::Ended;
     }
 
     std::shared_ptr<RecordingMessages> messages = std::make_shared<RecordingMessages>(session);
@@ -118,7 +119,8 @@ TEST_F(ManualCheck, GivesUpAfterAboutFiveSecondsWhileTheServerIsUnknown) {
 TEST_F(ManualCheck, GoesOnAsSoonAsTheServerBecomesKnown) {
     session.ServerKnown = 0;
     auto check = StartCheck();
-    ASSERT_TRUE(WaitUntil([&] { return session.ManualCheckState.load() == 1; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return session.ManualCheckState.load() == ManualCheckPhase::Running; }));
     session.ServerKnown = 1;
     ASSERT_TRUE(Ended(check, milliseconds(4000)));
     EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::CheckFinished);
@@ -128,7 +130,8 @@ TEST_F(ManualCheck, GoesOnAsSoonAsTheServerBecomesKnown) {
 TEST_F(ManualCheck, EndsSilentlyWhenTheWindowCloses) {
     session.ServerKnown = 0;
     auto check = StartCheck();
-    ASSERT_TRUE(WaitUntil([&] { return session.ManualCheckState.load() == 1; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return session.ManualCheckState.load() == ManualCheckPhase::Running; }));
     session.ClosingFlag = 1;
     ASSERT_TRUE(Ended(check, milliseconds(3000)));
     EXPECT_TRUE(messages->Shown().empty());
@@ -165,7 +168,8 @@ TEST_F(ManualCheck, SaysTheServiceIsUnavailableWhenTheLookupFails) {
 TEST_F(ManualCheck, TakesItsTurnOnTheSharedClient) {
     session.HttpBusy = 1;  // another worker holds the client
     auto check = StartCheck();
-    ASSERT_TRUE(WaitUntil([&] { return session.ManualCheckState.load() == 1; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return session.ManualCheckState.load() == ManualCheckPhase::Running; }));
     EXPECT_FALSE(server.WaitForRequests("/", 1, milliseconds(300)));
     ReleaseHttp(session);
     ASSERT_TRUE(Ended(check));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -30,7 +31,7 @@ class ServerFixture : public ::testing::Test {
     static void Prepare(Session& s, const std::string& dataDir) {
         s.DataDir = dataDir;
         s.AppDir = dataDir;
-        s.SyncWorkerRun = 1;
+        s.SyncWorkerRun = RunFlag::Run;
         s.AreaListReady = 1;
         s.RecommendListReady = 1;
         s.ChannelListReady = 1;
@@ -48,11 +49,12 @@ class ServerFixture : public ::testing::Test {
         workers.push_back(std::move(worker));
     }
 
-    // Starts a worker and keeps it.
+    // Starts a worker on a handle of the test's own and keeps it.
     template <class W>
     std::shared_ptr<W> Started(std::shared_ptr<W> worker) {
         Keep(worker);
-        worker->Start();
+        std::lock_guard lock(workersMutex);
+        EXPECT_TRUE(handles.emplace_back().Start(worker)) << "a worker did not start";
         return worker;
     }
 
@@ -60,8 +62,8 @@ class ServerFixture : public ::testing::Test {
     // all of them, including those started meanwhile.
     void StopWorkers() {
         session.ClosingFlag = 1;
-        session.LogoWorkerRun = 0;
-        session.SyncWorkerRun = 0;
+        session.LogoWorkerRun = RunFlag::AskedToStop;
+        session.SyncWorkerRun = RunFlag::AskedToStop;
         for (std::size_t done = 0;;) {
             std::shared_ptr<Worker> next;
             {
@@ -85,6 +87,9 @@ class ServerFixture : public ::testing::Test {
     HttpClient client;
     std::mutex workersMutex;
     std::vector<std::shared_ptr<Worker>> workers;
+    // Own the threads of the workers the test starts itself; they join them
+    // before the client goes.
+    std::deque<WorkerHandle> handles;
 };
 
 }  // namespace korvale::test

@@ -71,10 +71,13 @@ class SyncWorkerTest : public test::ServerFixture {
             idled = true;
             s.Changed.Notify();
         });
-        worker->Start();
+        if (!s.SyncWorker.Start(worker))
+            return false;
         const bool synchronised = s.Changed.WaitFor(kPatience, [&] { return idled.load(); });
-        s.SyncWorkerRun = 0;
-        return worker->WaitFinished(kPatience) && synchronised;
+        s.SyncWorkerRun = RunFlag::AskedToStop;
+        const bool ended = worker->WaitFinished(kPatience);
+        s.SyncWorker.Join();  // the trace above refers to this frame
+        return ended && synchronised;
     }
 
     std::vector<std::string> Paths() const {
@@ -109,7 +112,7 @@ TEST_F(SyncWorkerTest, FirstStartWritesTheAccountAndRefreshesTheListsWithoutUpgr
 
     EXPECT_EQ(session.AppServer.Get(), server.Address());
     EXPECT_EQ(session.ServerKnown.load(), 1);
-    EXPECT_EQ(session.LogoWorkerRun.load(), 1);
+    EXPECT_EQ(session.LogoWorkerRun.load(), RunFlag::Run);
     EXPECT_EQ(dir.Read("8020_idpwd.key"), "u1001\r\np2002\r\n7001\r\n6008");
     EXPECT_EQ(Paths(), (std::vector<std::string>{kLookup, kConfig, kArea, kRecommend, kChannel}));
     const auto requests = server.Requests();
@@ -157,7 +160,7 @@ TEST_F(SyncWorkerTest, AnAccountFromAnotherVersionIsUpgradedOnceAfterTheRefreshe
         } else {
             EXPECT_EQ(data.Read("8020_idpwd.key"), c.file);
         }
-        EXPECT_EQ(s.SyncWorkerRun.load(), 2);
+        EXPECT_EQ(s.SyncWorkerRun.load(), RunFlag::Stopped);
     }
 }
 
@@ -309,23 +312,23 @@ TEST_F(SyncWorkerTest, ACloseDuringAnEndlessLookupEndsTheWorkerWithinTheClosingW
         SCOPED_TRACE(c.name);
         Session s;
         s.DataDir = dir.Slashed();
-        s.SyncWorkerRun = 1;
+        s.SyncWorkerRun = RunFlag::Run;
         server.SetFailure(Endpoint::Lookup, c.hang ? Failure::Hang : Failure::None);
         server.ClearRequests();
         const auto directory =
             c.hang ? server.Address() : test::FakeDirectoryServer::ClosedAddress();
         auto worker = std::make_shared<TMyThread>(s, client, nullptr, directory);
-        worker->Start();
+        ASSERT_TRUE(s.SyncWorker.Start(worker));
         if (c.hang) {
             ASSERT_TRUE(server.WaitForRequests(kLookup, 1, kPatience));
         }
 
         if (c.closingFlag)
             s.ClosingFlag = 1;
-        s.SyncWorkerRun = 0;
+        s.SyncWorkerRun = RunFlag::AskedToStop;
         // The window waits at most 11 ticks of 100 ms for its workers.
-        EXPECT_TRUE(
-            s.Changed.WaitFor(milliseconds(1100), [&] { return s.SyncWorkerRun.load() == 2; }));
+        EXPECT_TRUE(s.Changed.WaitFor(milliseconds(1100),
+                                      [&] { return s.SyncWorkerRun.load() == RunFlag::Stopped; }));
         EXPECT_TRUE(worker->WaitFinished(kPatience));
         EXPECT_EQ(s.ServerKnown.load(), 0);
         EXPECT_EQ(s.HttpBusy.load(), 0);
@@ -358,9 +361,9 @@ TEST_F(SyncWorkerTest, ARestartLeftUnansweredAtCloseReportsTheLogoWorkersStopped
     session.LogoRestartRequest = 1;  // the asking worker has ended
 
     session.ClosingFlag = 1;
-    session.LogoWorkerRun = 0;
-    session.SyncWorkerRun = 0;
-    EXPECT_TRUE(WaitUntil([&] { return session.LogoWorkerRun.load() == 2; }));
+    session.LogoWorkerRun = RunFlag::AskedToStop;
+    session.SyncWorkerRun = RunFlag::AskedToStop;
+    EXPECT_TRUE(WaitUntil([&] { return session.LogoWorkerRun.load() == RunFlag::Stopped; }));
     EXPECT_EQ(logoWorkersMade.load(), 0);
     server.ReleaseHangs();
 }
@@ -374,8 +377,8 @@ TEST_F(SyncWorkerTest, AnAccountFileThatCannotBeWrittenEndsTheSynchronisationBut
 
     session.LogoRestartRequest = 1;
     EXPECT_TRUE(WaitUntil([&] { return logoRuns.load() == 1; }));
-    session.SyncWorkerRun = 0;
-    EXPECT_TRUE(WaitUntil([&] { return session.SyncWorkerRun.load() == 2; }));
+    session.SyncWorkerRun = RunFlag::AskedToStop;
+    EXPECT_TRUE(WaitUntil([&] { return session.SyncWorkerRun.load() == RunFlag::Stopped; }));
 }
 
 }  // namespace

@@ -19,8 +19,10 @@
 #include "captured_log.h"
 #include "catalogue_tables.h"
 #include "child_lookup.h"
+#include "logo_thread.h"
 #include "media_player.h"
 #include "session.h"
+#include "window_logo_view.h"
 #include "window_test.h"
 #include "window_test_parts.h"
 
@@ -41,6 +43,7 @@ class MainWindow : public test::WindowTest {
     std::unique_ptr<TForm1> Create(bool withWorkers = false) {
         MainWindowParts parts = Parts();
         parts.player = &player;
+        parts.makeLogoWorker = makeLogoWorker;
         if (withWorkers)
             AddLoopingWorkers(parts);
         return Show(std::move(parts));
@@ -56,6 +59,7 @@ class MainWindow : public test::WindowTest {
     }
 
     RecordingPlayer player;
+    std::function<std::shared_ptr<Worker>()> makeLogoWorker;
 };
 
 TEST_F(MainWindow, StartsOnTheRecommendedStationsWithThePlayerPrimedSilently) {
@@ -75,7 +79,7 @@ TEST_F(MainWindow, StartsOnTheRecommendedStationsWithThePlayerPrimedSilently) {
     EXPECT_EQ(player.Volume(), 60);
     EXPECT_FALSE(form->state().IsPlaying);
     EXPECT_EQ(form->state().PlayMode, StartPick::ShownRow);
-    EXPECT_EQ(session.LogoWorkerRun.load(), 0);
+    EXPECT_EQ(session.LogoWorkerRun.load(), RunFlag::AskedToStop);
     EXPECT_TRUE(form->state().PlaylistDirty);
     EXPECT_TRUE(Child<QTimer>(*form, "Timer2")->isActive());
     EXPECT_FALSE(Child<QTimer>(*form, "Timer1")->isActive());
@@ -125,7 +129,7 @@ TEST_F(MainWindow, ResumesWhenALastStationIsRemembered) {
     data.Write("last.kor", "100001\r\nCNR\r\n");
     auto form = Create();
     EXPECT_EQ(form->state().PlayMode, StartPick::Resume);
-    EXPECT_EQ(session.LogoWorkerRun.load(), 1);
+    EXPECT_EQ(session.LogoWorkerRun.load(), RunFlag::Run);
 }
 
 TEST_F(MainWindow, RestoresFavouritesKeptAcrossAnUpdateOnce) {
@@ -207,18 +211,44 @@ TEST_F(MainWindow, CloseStopsRunningWorkersAndCopiesTheDefaultLogoWhenAStationWa
     auto form = Create(true);
     session.LogoStationId = std::string("100001");
     form->close();
-    EXPECT_EQ(session.PlayWorkerRun.load(), 2);
-    EXPECT_EQ(session.LogoWorkerRun.load(), 2);
-    EXPECT_EQ(session.SyncWorkerRun.load(), 2);
+    EXPECT_EQ(session.PlayWorkerRun.load(), RunFlag::Stopped);
+    EXPECT_EQ(session.LogoWorkerRun.load(), RunFlag::Stopped);
+    EXPECT_EQ(session.SyncWorkerRun.load(), RunFlag::Stopped);
     EXPECT_EQ(session.ClosingFlag.load(), 1);
     EXPECT_TRUE(data.Exists("temp.gif"));
+}
+
+// What the logo worker hands over from its thread reaches the window: the
+// remembered station's name, the status line and the station's cached logo.
+TEST_F(MainWindow, TheLogoWorkerShowsTheRememberedStationInTheWindow) {
+    data.Write("last.kor", "100001\r\nCNR\r\n");
+    std::filesystem::copy_file(session.AppDir + "default.gif", data.Path() / "100001.gif");
+    makeLogoWorker = [this] {
+        return std::make_shared<TLogoThread>(
+            session, std::make_shared<WindowLogoView>(relay, session.AppDir), LogoFetch{});
+    };
+    auto form = Create();
+    auto* logo = Child<QLabel>(*form, "Image1");
+    auto* underline = Child<QLabel>(*form, "Image7");
+    auto* name = Child<QLabel>(*form, "Label4");
+    auto* status = Child<QLabel>(*form, "Label2");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return underline->isVisible(); }, 20000));
+    EXPECT_FALSE(logo->pixmap().isNull());
+    EXPECT_EQ(session.ShownLogoId.Get(), "100001");
+    EXPECT_EQ(name->text(), QStringLiteral("CNR"));
+    EXPECT_EQ(status->text(), QString::fromUtf8("准备就绪···"));
+
+    // The close asks the worker to stop; joining then ends its thread.
+    form->close();
+    JoinWorkers(session);
+    EXPECT_FALSE(session.LogoWorker);
 }
 
 TEST_F(MainWindow, CloseWithoutWorkersEndsAfterItsBoundedWaits) {
     auto form = Create(false);
     form->close();
-    EXPECT_EQ(session.PlayWorkerRun.load(), 0);
-    EXPECT_EQ(session.SyncWorkerRun.load(), 0);
+    EXPECT_EQ(session.PlayWorkerRun.load(), RunFlag::AskedToStop);
+    EXPECT_EQ(session.SyncWorkerRun.load(), RunFlag::AskedToStop);
     EXPECT_FALSE(data.Exists("temp.gif"));
 }
 

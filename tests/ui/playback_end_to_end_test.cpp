@@ -41,7 +41,7 @@ class PlaybackEndToEnd : public test::PlayWindowTest {
         ASSERT_TRUE(start.player) << start.error;
         player = std::move(start.player);
         form = Create(player.get(), [this]() -> std::shared_ptr<Worker> {
-            return std::make_shared<TPlayThread>(session, *player,
+            return std::make_shared<TPlayThread>(session, player,
                                                  TForm1::MakePlayMonitorView(relay));
         });
     }
@@ -51,6 +51,7 @@ class PlaybackEndToEnd : public test::PlayWindowTest {
         if (auto monitor = session.PlayWorker.Get()) {
             EXPECT_TRUE(monitor->WaitFinished(20s));
         }
+        JoinWorkers(session);  // the monitor lets go of its share of the player
         player.reset();
         server.reset();
     }
@@ -91,7 +92,7 @@ class PlaybackEndToEnd : public test::PlayWindowTest {
     }
 
     std::unique_ptr<AudioStreamServer> server;
-    std::unique_ptr<MediaPlayer> player;
+    std::shared_ptr<MediaPlayer> player;
     std::unique_ptr<TForm1> form;
     std::string first;
     std::string second;

@@ -130,7 +130,8 @@ class Updates : public test::WindowTest {
     }
 
     bool CheckEnded() {
-        return WaitFor([this] { return session.ManualCheckState.load() == 2; });
+        return WaitFor(
+            [this] { return session.ManualCheckState.load() == ManualCheckPhase::Ended; });
     }
 
     // Server and client first: the client closes its connections before the
@@ -144,7 +145,7 @@ class Updates : public test::WindowTest {
     DialogDriver driver;
 
     std::string installer;
-    std::vector<int> stateAtMessage;
+    std::vector<ManualCheckPhase> stateAtMessage;
     std::vector<std::string> startedScripts;
     Status installed = Status::Error("not run");
     int checkersMade = 0;
@@ -182,7 +183,7 @@ TEST_F(Updates, AManualCheckThatFindsAnInstallerShowsThePrompt) {
     EXPECT_EQ(notesShown, 0);
     EXPECT_TRUE(messages.empty());
     EXPECT_FALSE(ReminderMarkerExists(session.DataDir));
-    EXPECT_EQ(session.ManualCheckState.load(), 2);
+    EXPECT_EQ(session.ManualCheckState.load(), ManualCheckPhase::Ended);
     EXPECT_EQ(session.UpdateUrl.Get(), "http://" + server.Address() + "/" + kInstallerLocation);
     EXPECT_EQ(driver.Unexpected(), 0);
 }
@@ -210,7 +211,7 @@ TEST_F(Updates, AManualCheckWhileTheServerIsUnknownGivesUpAfterAboutFiveSeconds)
     Create();  // the start-up worker never learns the server here
     const auto started = std::chrono::steady_clock::now();
     Child<QAction>(*form, "N1")->trigger();
-    ASSERT_EQ(session.ManualCheckState.load(), 1);
+    ASSERT_EQ(session.ManualCheckState.load(), ManualCheckPhase::Running);
     Child<QAction>(*form, "N1")->trigger();  // a check is running: nothing happens
     ASSERT_TRUE(WaitFor([&] { return !messages.empty(); }));
     const auto waited = std::chrono::steady_clock::now() - started;
@@ -218,7 +219,7 @@ TEST_F(Updates, AManualCheckWhileTheServerIsUnknownGivesUpAfterAboutFiveSeconds)
     EXPECT_GE(waited, 4900ms);
     EXPECT_EQ(messages, std::vector<std::string>{"升级服务暂不可用"});
     // The checker waits while its message is up.
-    EXPECT_EQ(stateAtMessage, std::vector<int>{1});
+    EXPECT_EQ(stateAtMessage, std::vector<ManualCheckPhase>{ManualCheckPhase::Running});
     ASSERT_TRUE(CheckEnded());
     EXPECT_EQ(checkersMade, 1);
     EXPECT_EQ(server.Requests().size(), 0u);

@@ -26,7 +26,7 @@ MainWindowParts WindowTest::Parts() {
 }
 
 void WindowTest::AddLoopingWorkers(MainWindowParts& parts) {
-    const auto looping = [this](State& run) {
+    const auto looping = [this](RunState& run) {
         auto worker = std::make_shared<LoopingWorker>(session, run);
         loopingWorkers.push_back(worker);
         return worker;
@@ -34,7 +34,7 @@ void WindowTest::AddLoopingWorkers(MainWindowParts& parts) {
     parts.makeSyncWorker = [this, looping] { return looping(session.SyncWorkerRun); };
     parts.makePlayWorker = [this, looping] { return looping(session.PlayWorkerRun); };
     parts.makeLogoWorker = [this, looping] {
-        session.LogoWorkerRun = 1;
+        session.LogoWorkerRun = RunFlag::Run;
         return looping(session.LogoWorkerRun);
     };
 }

@@ -38,18 +38,19 @@ class RecordingPlayer final : public MediaPlayer {
 // A worker loop that keeps the run-flag handshake, so that closes are quick.
 class LoopingWorker final : public Worker {
   public:
-    LoopingWorker(Session& s, State& run) : s_(s), run_(run) {}
+    LoopingWorker(Session& s, RunState& run) : s_(s), run_(run) {}
 
   protected:
     void Execute() override {
-        while (run_.load() == 1)
-            s_.Changed.WaitFor(std::chrono::seconds(30), [&] { return run_.load() != 1; });
-        run_ = 2;
+        while (run_.load() == RunFlag::Run)
+            s_.Changed.WaitFor(std::chrono::seconds(30),
+                               [&] { return run_.load() != RunFlag::Run; });
+        run_ = RunFlag::Stopped;
     }
 
   private:
     Session& s_;
-    State& run_;
+    RunState& run_;
 };
 
 }  // namespace korvale::test
