@@ -18,6 +18,7 @@ inline constexpr std::string_view kFavouritesBackupFile = "favor_list.bak";
 inline constexpr std::string_view kFavouritesKeptFile = "favor_list.old";
 inline constexpr std::string_view kPlayListFile = "tmpId.txt";
 inline constexpr std::string_view kLastStationFile = "last.kor";
+inline constexpr std::string_view kAltListFile = "channel_alt.txt";
 
 // Headers of the lists, exactly as written.
 inline constexpr std::string_view kStationListHeader =

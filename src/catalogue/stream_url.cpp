@@ -1,0 +1,28 @@
+#include "stream_url.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace korvale {
+
+bool IsStreamUrl(std::string_view url) {
+    static constexpr std::array<std::string_view, 7> kSchemes{"http", "https", "mms", "mmsh",
+                                                              "mmst", "rtsp",  "rtmp"};
+    const auto colon = url.find("://");
+    if (colon == std::string_view::npos)
+        return false;
+    const auto scheme = url.substr(0, colon);
+    const bool known = std::ranges::any_of(kSchemes, [&](std::string_view s) {
+        return s.size() == scheme.size() &&
+               std::equal(s.begin(), s.end(), scheme.begin(), [](char a, char b) {
+                   return a == std::tolower(static_cast<unsigned char>(b));
+               });
+    });
+    // A line end or other control character hidden in an address would split
+    // a list row or reach the player.
+    return known && url.size() > colon + 3 &&
+           std::ranges::none_of(url, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+}  // namespace korvale
