@@ -13,6 +13,7 @@ namespace seed_data {
 extern const std::string_view channel_list;
 extern const std::string_view area_list;
 extern const std::string_view recommend_list;
+extern const std::string_view channel_alt;
 }  // namespace seed_data
 
 const std::string_view kTypeListSeed =
@@ -37,6 +38,7 @@ constexpr std::array kSeeds{
     EmbeddedSeed{"CHANNEL_LIST", "C", &seed_data::channel_list},
     EmbeddedSeed{"AREA_LIST", "B", &seed_data::area_list},
     EmbeddedSeed{"RECOMMEND_LIST", "A", &seed_data::recommend_list},
+    EmbeddedSeed{"CHANNEL_ALT", "D", &seed_data::channel_alt},
 };
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -71,6 +73,7 @@ std::string SeedCatalogue(const std::string& dataDir, const FileWriter& writeWho
         Step{"favor_list.txt", {}, {}, kFavouritesSeed},
         Step{"recommend_list.txt", "A", "RECOMMEND_LIST", {}},
         Step{"type_list.txt", {}, {}, kTypeListSeed},
+        Step{"channel_alt.txt", "D", "CHANNEL_ALT", {}},
     };
     for (const auto& step : steps) {
         const std::string path = dataDir + step.file;
