@@ -1,11 +1,11 @@
 #include "alt_addresses.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 
 #include "atomic_file.h"
 #include "gbk_text.h"
+#include "html_text.h"
 #include "station_id.h"
 #include "stream_url.h"
 #include "text_lines.h"
@@ -39,12 +39,6 @@ bool IsHeader(std::string_view line) {
                               [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
 }
 
-bool ContainsIgnoringCase(std::string_view text, std::string_view lowerWord) {
-    return !std::ranges::search(text, lowerWord, [](char a, char b) {
-                return AsciiLower(a) == b;
-            }).empty();
-}
-
 bool HasControlBytes(std::string_view bytes) {
     return std::ranges::any_of(bytes, [](char c) {
         const auto byte = static_cast<unsigned char>(c);
@@ -52,13 +46,10 @@ bool HasControlBytes(std::string_view bytes) {
     });
 }
 
-bool LooksLikeHtml(std::string_view bytes) {
+// Error pages without the usual tags still start with markup ("<?xml", "<error>").
+bool LooksLikeMarkup(std::string_view bytes) {
     const auto first = bytes.find_first_not_of(" \t\r\n");
-    if (first != std::string_view::npos && bytes[first] == '<')
-        return true;
-    constexpr std::array<std::string_view, 4> kTags{"<!doctype", "<html", "<head", "<body"};
-    return std::ranges::any_of(
-        kTags, [&](std::string_view tag) { return ContainsIgnoringCase(bytes, tag); });
+    return (first != std::string_view::npos && bytes[first] == '<') || ContainsHtmlTags(bytes);
 }
 
 }  // namespace
@@ -146,7 +137,7 @@ Result<std::string> CheckDownloadedAltList(std::string_view gbk) {
         return Answer::Error("empty answer");
     if (HasControlBytes(gbk))
         return Answer::Error("binary data, not a list");
-    if (LooksLikeHtml(gbk))
+    if (LooksLikeMarkup(gbk))
         return Answer::Error("an HTML page, not a list");
 
     std::string utf8;
