@@ -402,24 +402,26 @@ TEST(StationLists, PutEachStationsFirstWorkingAddressFirst) {
 }
 
 TEST(StationLists, RewriteOnlyTheUrlFieldOfStationsWhoseAddressChanged) {
+    // Rows that stay: a CR LF row, a name that is not GBK, a blank line, and a
+    // short last row without line end.
+    const std::string unchanged = "2|" + kChineseGbk + "|En|1|1|http://b/1|0|10|0|0|2001\r\n" +
+                                  StationRow("3", "\xFF", "http://dead/3") + "\n";
+    const std::string shortRow = "4|D|En|1";
     const std::string list = std::string(kStationHeader) +
-                             StationRow("1", kBarByteNameGbk, "http://dead/1") + "2|" +
-                             kChineseGbk + "|En|1|1|http://b/1|0|10|0|0|2001\r\n" +
-                             StationRow("3", "\xFF", "http://dead/3") + "\n" +
-                             StationRow("4", "D", "http://d/1").substr(0, 8);
+                             StationRow("1", kBarByteNameGbk, "http://dead/1") + unchanged +
+                             StationRow("5", "E", "http://dead/5") + shortRow;
     const std::vector<StationAddresses> stations = {
         {"1", "亅", true, {"http://alt/1", "http://dead/1"}},
         {"2", "中文", true, {"http://b/1"}},
         {"3", "", true, {"http://dead/3"}},
         {"4", "D", true, {"http://new/4"}},
+        {"5", "E", true, {"http://e/a|b"}},
     };
     const auto rewritten = WithStationUrls(list, stations);
     ASSERT_TRUE(rewritten.ok()) << rewritten.message();
     EXPECT_EQ(*rewritten, std::string(kStationHeader) +
-                              StationRow("1", kBarByteNameGbk, "http://alt/1") + "2|" +
-                              kChineseGbk + "|En|1|1|http://b/1|0|10|0|0|2001\r\n" +
-                              StationRow("3", "\xFF", "http://dead/3") + "\n" +
-                              StationRow("4", "D", "http://d/1").substr(0, 8));
+                              StationRow("1", kBarByteNameGbk, "http://alt/1") + unchanged +
+                              StationRow("5", "E", "http://e/a%7Cb") + shortRow);
     EXPECT_FALSE(WithStationUrls("id|name\r\n1|x\n", stations).ok());
 }
 
@@ -585,6 +587,8 @@ TEST(CheckStreamsProgram, RefusesWrongUsageAndUnreadableLists) {
         {"", 2},
         {"--parallel 0 " + list, 2},
         {"--parallel 2.5 " + list, 2},
+        {"--parallel 99999999999999999999999 " + list, 2},
+        {"--time-limit 0.0001 " + list, 2},
         {"--time-limit -1 " + list, 2},
         {"--time-limit", 2},
         {"--frobnicate " + list, 2},

@@ -59,10 +59,15 @@ struct Arguments {
     bool help = false;
 };
 
-std::optional<double> PositiveNumber(std::string_view text) {
-    double value = 0;
+constexpr std::size_t kMostParallel = 1000;
+constexpr double kLongestLimitSeconds = 3600;
+
+// The whole of `text` as a number, or nothing.
+template <class Number>
+std::optional<Number> NumberOf(std::string_view text) {
+    Number value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !(value > 0))
+    if (error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
 }
@@ -93,14 +98,15 @@ Result<Arguments> ParseArguments(int argc, char** argv) {
         } else if (argument == "--rewrite") {
             arguments.rewriteDir = value;
         } else if (argument == "--parallel") {
-            const auto count = PositiveNumber(value);
-            if (!count || *count != static_cast<double>(static_cast<std::size_t>(*count)))
-                return Parsed::Error("--parallel needs a whole number above 0");
-            arguments.probe.parallel = static_cast<std::size_t>(*count);
+            const auto count = NumberOf<std::size_t>(value);
+            if (!count || *count == 0 || *count > kMostParallel)
+                return Parsed::Error("--parallel needs a whole number from 1 to 1000");
+            arguments.probe.parallel = *count;
         } else {
-            const auto seconds = PositiveNumber(value);
-            if (!seconds || *seconds > 3600)
-                return Parsed::Error("--time-limit needs seconds above 0, at most 3600");
+            // libcurl takes a limit of 0 ms as no limit at all.
+            const auto seconds = NumberOf<double>(value);
+            if (!seconds || !(*seconds >= 0.001 && *seconds <= kLongestLimitSeconds))
+                return Parsed::Error("--time-limit needs seconds from 0.001 to 3600");
             arguments.probe.timeLimit =
                 std::chrono::milliseconds(static_cast<long>(*seconds * 1000));
         }

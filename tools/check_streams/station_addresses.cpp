@@ -32,6 +32,19 @@ std::optional<std::size_t> FieldIndex(const std::vector<std::string_view>& heade
     return static_cast<std::size_t>(found - header.begin());
 }
 
+// An address may hold a bar (the alternative list allows it); in the station
+// list it would start a new field, so it goes in escaped, as the server reads it.
+std::string AsListField(std::string_view url) {
+    std::string field;
+    for (const char c : url) {
+        if (c == '|')
+            field += "%7C";
+        else
+            field += c;
+    }
+    return field;
+}
+
 void AddNote(std::string& notes, const std::filesystem::path& file, const std::string& note) {
     if (note.empty())
         return;
@@ -114,7 +127,7 @@ Result<std::string> WithStationUrls(std::string_view stationListGbk,
     std::map<std::string, std::string, std::less<>> urlById;
     for (const auto& station : stations) {
         if (station.inStationList && !station.urls.empty())
-            urlById.emplace(station.id, station.urls.front());
+            urlById.emplace(station.id, AsListField(station.urls.front()));
     }
     const auto headerEnd = stationListGbk.find('\n');
     std::string_view header = stationListGbk.substr(0, headerEnd);

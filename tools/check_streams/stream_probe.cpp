@@ -186,7 +186,14 @@ std::vector<ProbeResult> ProbeAddresses(const std::vector<std::string>& urls,
             }
         }
         int running = 0;
-        curl_multi_perform(multi.get(), &running);
+        if (const CURLMcode failed = curl_multi_perform(multi.get(), &running);
+            failed != CURLM_OK) {
+            // The multi handle is broken: nothing open can finish any more.
+            for (const auto& transfer : open)
+                results[transfer.Index()] = NotOpened(curl_multi_strerror(failed));
+            open.clear();
+            continue;
+        }
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
             if (message->msg != CURLMSG_DONE)
