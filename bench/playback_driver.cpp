@@ -79,7 +79,7 @@ int Monitor(const std::string& url, int seconds) {
     monitor->Start();
     const auto started = Clock::now();
     session.CurrentUrl = url;
-    session.PlayRequestState = 1;
+    session.PlayRequestState = korvale::PlayRequest::Play;
     // Watching for the start only; the steady period is left alone.
     for (int i = 0; i < 3000 && player->PlayState() != korvale::wmppsPlaying; ++i)
         std::this_thread::sleep_for(10ms);
@@ -97,7 +97,7 @@ std::string PrepareDataFolder(const std::string& url) {
     if (!mkdtemp(pattern.data()))
         return {};
     const std::string folder = pattern + "/";
-    if (!korvale::SeedCatalogue(folder).empty())
+    if (!korvale::SeedCatalogue(folder))
         return {};
     const std::string list =
         "id|name|name_en|type|area|url|type_d|user_num|coderate|samprate|dyn_area\r\n"
@@ -135,7 +135,8 @@ int Window(int argc, char** argv, const std::string& url, int seconds) {
     {
         korvale::TForm1 form(std::move(parts));
         form.show();
-        form.DBGridEh1->setCurrentIndex(form.DBGridEh1->model()->index(0, 0));
+        auto* stations = form.findChild<QTableView*>(QStringLiteral("DBGridEh1"));
+        stations->setCurrentIndex(stations->model()->index(0, 0));
         const auto started = Clock::now();
         form.DBGridEh1DblClick();
 

@@ -31,6 +31,11 @@ struct Window {
     SyntheticDataFolder folder{kRows, 1000};
     Session session;
     std::unique_ptr<TForm1> form;
+    // The widgets the benchmarks drive, looked up once by their names.
+    QTreeWidget* tree = nullptr;
+    QTableView* stations = nullptr;
+    QLineEdit* searchBox = nullptr;
+    QToolButton* searchButton = nullptr;
 
     Window() {
         session.DataDir = folder.Slashed();
@@ -40,6 +45,10 @@ struct Window {
         parts.showMessage = [](QWidget*, std::optional<QPoint>, const QString&) {};
         form = std::make_unique<TForm1>(std::move(parts));
         form->show();
+        tree = form->findChild<QTreeWidget*>(QStringLiteral("RzTreeView1"));
+        stations = form->findChild<QTableView*>(QStringLiteral("DBGridEh1"));
+        searchBox = form->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+        searchButton = form->findChild<QToolButton*>(QStringLiteral("RzShapeButton6"));
         QCoreApplication::processEvents();
     }
 };
@@ -53,8 +62,8 @@ Window& TheWindow() {
     return *theWindow;
 }
 
-void ClickNode(TForm1& form, const char* caption) {
-    QTreeWidget* tree = form.RzTreeView1;
+void ClickNode(Window& window, const char* caption) {
+    QTreeWidget* tree = window.tree;
     const auto found =
         tree->findItems(QString::fromUtf8(caption), Qt::MatchExactly | Qt::MatchRecursive);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
@@ -62,8 +71,8 @@ void ClickNode(TForm1& form, const char* caption) {
 }
 
 // Paints the station grid now, as the screen would show it.
-void PaintStationGrid(TForm1& form) {
-    form.DBGridEh1->viewport()->repaint();
+void PaintStationGrid(Window& window) {
+    window.stations->viewport()->repaint();
 }
 
 void Settle() {
@@ -71,43 +80,43 @@ void Settle() {
 }
 
 void BM_AllStationsClickUntilPainted(benchmark::State& state) {
-    TForm1& form = *TheWindow().form;
+    Window& window = TheWindow();
     for (auto _ : state) {
         state.PauseTiming();
         // From a search result, so that the click also switches the filter off.
-        form.Edit1->setText(QString::fromUtf8("交通"));
-        QTest::mouseClick(form.RzShapeButton6, Qt::LeftButton);
+        window.searchBox->setText(QString::fromUtf8("交通"));
+        QTest::mouseClick(window.searchButton, Qt::LeftButton);
         Settle();
         state.ResumeTiming();
 
-        ClickNode(form, "所有电台");
-        PaintStationGrid(form);
+        ClickNode(window, "所有电台");
+        PaintStationGrid(window);
 
         state.PauseTiming();
-        if (form.DBGridEh1->model()->rowCount() != static_cast<int>(kRows))
+        if (window.stations->model()->rowCount() != static_cast<int>(kRows))
             state.SkipWithError("the click did not show all stations");
         Settle();
         state.ResumeTiming();
     }
-    state.counters["rows"] = static_cast<double>(form.DBGridEh1->model()->rowCount());
+    state.counters["rows"] = static_cast<double>(window.stations->model()->rowCount());
 }
 BENCHMARK(BM_AllStationsClickUntilPainted)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Search(benchmark::State& state, const char* keyword) {
-    TForm1& form = *TheWindow().form;
+    Window& window = TheWindow();
     int rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ClickNode(form, "推荐电台");
-        form.Edit1->setText(QString::fromUtf8(keyword));
+        ClickNode(window, "推荐电台");
+        window.searchBox->setText(QString::fromUtf8(keyword));
         Settle();
         state.ResumeTiming();
 
-        QTest::mouseClick(form.RzShapeButton6, Qt::LeftButton);
-        PaintStationGrid(form);
+        QTest::mouseClick(window.searchButton, Qt::LeftButton);
+        PaintStationGrid(window);
 
         state.PauseTiming();
-        rows = form.DBGridEh1->model()->rowCount();
+        rows = window.stations->model()->rowCount();
         Settle();
         state.ResumeTiming();
     }
@@ -128,14 +137,14 @@ BENCHMARK(BM_SearchLettersUntilPainted)->Unit(benchmark::kMillisecond)->UseRealT
 
 // One page down the list of all stations, painted; wraps to the top at the end.
 void BM_ScrollPageAndPaint(benchmark::State& state) {
-    TForm1& form = *TheWindow().form;
-    ClickNode(form, "所有电台");
+    Window& window = TheWindow();
+    ClickNode(window, "所有电台");
     Settle();
-    QScrollBar* bar = form.DBGridEh1->verticalScrollBar();
+    QScrollBar* bar = window.stations->verticalScrollBar();
     for (auto _ : state) {
         const int next = bar->value() + bar->pageStep();
         bar->setValue(next > bar->maximum() ? 0 : next);
-        PaintStationGrid(form);
+        PaintStationGrid(window);
     }
     state.counters["max_scroll"] = bar->maximum();
 }
@@ -143,13 +152,13 @@ BENCHMARK(BM_ScrollPageAndPaint)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Jumps between the two ends of the list, painted: no row is read up front.
 void BM_JumpToTheEndAndPaint(benchmark::State& state) {
-    TForm1& form = *TheWindow().form;
-    ClickNode(form, "所有电台");
+    Window& window = TheWindow();
+    ClickNode(window, "所有电台");
     Settle();
-    QScrollBar* bar = form.DBGridEh1->verticalScrollBar();
+    QScrollBar* bar = window.stations->verticalScrollBar();
     for (auto _ : state) {
         bar->setValue(bar->value() == bar->maximum() ? 0 : bar->maximum());
-        PaintStationGrid(form);
+        PaintStationGrid(window);
     }
 }
 BENCHMARK(BM_JumpToTheEndAndPaint)->Unit(benchmark::kMicrosecond)->UseRealTime();

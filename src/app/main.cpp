@@ -3,32 +3,28 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QPointer>
 #include <QTimer>
 
 #include "curl_global.h"
-#include "download_dialog.h"
 #include "http_client.h"
-#include "installer_check.h"
-#include "installer_script.h"
-#include "latest_version_note.h"
+#include "log.h"
+#include "log_setup.h"
 #include "logo_download.h"
 #include "logo_thread.h"
 #include "main_window.h"
-#include "manual_check.h"
 #include "playback_monitor.h"
 #include "session.h"
 #include "startup.h"
 #include "style_sheet.h"
 #include "sync_worker.h"
 #include "ui_relay.h"
-#include "update_prompt_window.h"
+#include "update_wiring.h"
 #include "vlc_player.h"
 #include "window_logo_view.h"
-#include "window_manual_check_messages.h"
 
 namespace {
 
@@ -52,61 +48,31 @@ WorkerMakers MakeWorkerMakers(korvale::Session& session, std::shared_ptr<korvale
     return makers;
 }
 
-// The manual check and the three update windows. The prompt and the note are
-// made anew for each showing; the download dialog once, at its first use, over
-// the main window (which then owns it). Installers must carry the release
-// key's signature.
-void WireUpdates(korvale::MainWindowParts& parts, korvale::Session& session,
-                 std::shared_ptr<korvale::UiRelay> relay) {
-    parts.makeManualChecker = [&session, relay]() -> std::shared_ptr<korvale::Worker> {
-        return std::make_shared<korvale::TManualThread>(
-            session, korvale::IdHTTP1(),
-            std::make_shared<korvale::WindowManualCheckMessages>(relay, session));
-    };
-    auto downloads = std::make_shared<QPointer<korvale::tform6>>();
-    parts.showUpdatePrompt = [&session, downloads](korvale::TForm1& owner) {
-        korvale::UpdatePromptParts prompt;
-        prompt.session = &session;
-        prompt.showDownloadDialog = [downloads, &owner](const std::string& url,
-                                                        const std::string& target) {
-            if (!*downloads)
-                *downloads = new korvale::tform6(&owner);
-            return (*downloads)
-                ->ShowDownloadDialog(url, target,
-                                     korvale::SignedInstallerCheck(korvale::ReleasePublicKey()));
-        };
-        prompt.showMessage = [&owner](const QString& text) { owner.ShowMessageCentred(text); };
-        korvale::TForm2(std::move(prompt), &owner).exec();
-    };
-    parts.showLatestVersionNote = [](korvale::TForm1& owner) { korvale::TForm7(&owner).exec(); };
-    parts.installOnExit = [&session] {
-        if (auto error = korvale::InstallUpdateOnExit(session.DataDir); !error.empty())
-            QMessageBox::critical(nullptr, QString::fromUtf8(korvale::kApplicationTitle),
-                                  QString::fromStdString(error));
-    };
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    korvale::OpenLog(korvale::ProgramLogOptions(std::vector<std::string>(argv, argv + argc)));
+    korvale::LogInfo("Korvale starts");
     korvale::CurlGlobal curl;
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QString::fromUtf8(korvale::kApplicationTitle));
     app.setStyleSheet(korvale::KorvaleStyleSheet());
 
-    auto startup = korvale::PrepareDataFolder();
-    if (!startup.error.empty()) {
-        std::fprintf(stderr, "%s\n", startup.error.c_str());
+    auto dataDir = korvale::PrepareDataFolder();
+    if (!dataDir) {
+        korvale::LogError(dataDir.message());
+        std::fprintf(stderr, "%s\n", dataDir.message().c_str());
         return 1;
     }
     auto& session = korvale::TheSession();
-    session.DataDir = startup.dataDir;
+    session.DataDir = *dataDir;
+    korvale::LogInfo("Data folder " + session.DataDir);
     session.AppDir = QCoreApplication::applicationDirPath().toStdString() + "/";
 
     // The player outlives the window and every use of it.
     korvale::VlcPlayerStart player = korvale::CreateVlcPlayer();
     if (!player.player)
-        std::fprintf(stderr, "Korvale cannot start its player: %s\n", player.error.c_str());
+        korvale::LogError("Player not started: " + player.error);
 
     auto relay = std::make_shared<korvale::UiRelay>();
     WorkerMakers makers = MakeWorkerMakers(session, relay);
@@ -127,25 +93,27 @@ int main(int argc, char** argv) {
         return std::make_shared<korvale::TPlayThread>(session, *wmp01, view);
     };
 
-    WireUpdates(parts, session, relay);
+    korvale::UpdateWiring updates;
+    updates.session = &session;
+    updates.relay = relay;
+    korvale::WireUpdates(parts, std::move(updates));
 
     korvale::TForm1 form(std::move(parts));
     // The close ends the program also when the window was hidden in the tray
     // (the update timer closes it from there to install an update).
     QObject::connect(&form, &korvale::TForm1::closed, &app, &QCoreApplication::quit);
     form.show();
-    // Without a player nothing can be heard: say so in the window, not only on
-    // the console, once the window is up.
+    // Without a player nothing can be heard: say so in the window once it is
+    // up; the reason is in the log.
     if (!player.player) {
-        QTimer::singleShot(0, &form, [&form, error = player.error] {
-            form.ShowMessageCentred(QString::fromUtf8("无法启动播放器：") +
-                                    QString::fromStdString(error));
-        });
+        QTimer::singleShot(
+            0, &form, [&form] { form.ShowMessageCentred(QString::fromUtf8("无法启动播放器")); });
     }
     const int exitCode = QApplication::exec();
     // The monitor may still be inside a player call when the close stopped
     // waiting for it; the player must outlive that call.
     if (auto monitor = session.PlayWorker.Get())
         monitor->WaitFinished(std::chrono::seconds(5));
+    korvale::LogInfo("Korvale ends");
     return exitCode;
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "status.h"
+
 // The few things the start-up asks of the operating system. Linux is built
 // now; a Windows build supplies platform_windows.cpp with the same functions.
 namespace korvale::platform {
@@ -14,7 +16,7 @@ namespace korvale::platform {
 // The separator the data folder rule uses.
 [[nodiscard]] char PathSeparator();
 
-// Creates the folder and its parents; empty on success, else the reason.
-[[nodiscard]] std::string EnsureFolder(const std::string& folder);
+// Creates the folder and its parents; the error gives the reason.
+[[nodiscard]] Status EnsureFolder(const std::string& folder);
 
 }  // namespace korvale::platform

@@ -31,13 +31,13 @@ char PathSeparator() {
     return '/';
 }
 
-std::string EnsureFolder(const std::string& folder) {
+Status EnsureFolder(const std::string& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error)
-        return error.message();
+        return Status::Error(error.message());
     if (!std::filesystem::is_directory(folder, error))
-        return "not a folder";
+        return Status::Error("not a folder");
     return {};
 }
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "atomic_file.h"
+#include "data_files.h"
+#include "log.h"
 
 namespace korvale {
 
@@ -51,41 +53,42 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 bool ExtractSeed(std::string_view name, std::string_view type, const std::string& path) {
     for (const auto& seed : kSeeds) {
         if (SameIgnoringCase(seed.name, name) && SameIgnoringCase(seed.type, type))
-            return WriteFileAtomically(path, *seed.bytes).empty();
+            return WriteFileAtomically(path, *seed.bytes).ok();
     }
     return false;
 }
 
-std::string SeedCatalogue(const std::string& dataDir) {
+Status SeedCatalogue(const std::string& dataDir) {
     return SeedCatalogue(dataDir, WriteFileAtomically);
 }
 
-std::string SeedCatalogue(const std::string& dataDir, const FileWriter& writeWhole) {
+Status SeedCatalogue(const std::string& dataDir, const FileWriter& writeWhole) {
     struct Step {
-        const char* file;
+        std::string_view file;
         std::string_view resourceName;  // empty for a fixed text
         std::string_view resourceType;
         std::string_view fixedText;
     };
     const std::array steps{
-        Step{"channel_list.txt", "C", "CHANNEL_LIST", {}},
-        Step{"area_list.txt", "B", "AREA_LIST", {}},
-        Step{"favor_list.txt", {}, {}, kFavouritesSeed},
-        Step{"recommend_list.txt", "A", "RECOMMEND_LIST", {}},
-        Step{"type_list.txt", {}, {}, kTypeListSeed},
-        Step{"channel_alt.txt", "D", "CHANNEL_ALT", {}},
+        Step{kChannelListFile, "C", "CHANNEL_LIST", {}},
+        Step{kAreaListFile, "B", "AREA_LIST", {}},
+        Step{kFavouritesFile, {}, {}, kFavouritesSeed},
+        Step{kRecommendListFile, "A", "RECOMMEND_LIST", {}},
+        Step{kTypeListFile, {}, {}, kTypeListSeed},
+        Step{kAltListFile, "D", "CHANNEL_ALT", {}},
     };
     for (const auto& step : steps) {
-        const std::string path = dataDir + step.file;
+        const std::string path = FileIn(dataDir, step.file);
         if (FileExists(path))
             continue;
         if (!step.resourceName.empty()) {
             // A copy that cannot be written is left out; the tables report it.
-            (void)ExtractSeed(step.resourceName, step.resourceType, path);
+            if (!ExtractSeed(step.resourceName, step.resourceType, path))
+                LogWarning("Seed list " + path + " not written");
             continue;
         }
-        if (auto error = writeWhole(path, step.fixedText); !error.empty())
-            return error;
+        if (Status written = writeWhole(path, step.fixedText); !written)
+            return written;
     }
     return {};
 }

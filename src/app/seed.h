@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "status.h"
+
 namespace korvale {
 
 // The two lists written from fixed texts rather than from embedded copies.
@@ -18,10 +20,10 @@ extern const std::string_view kTypeListSeed;
 
 // Seeds every missing catalogue file of `dataDir` (which ends in a separator),
 // in the fixed order; an existing file is never touched. A failed embedded copy
-// is skipped; a fixed text that cannot be written stops the seeding. Returns
-// an empty string on success, else a message naming the file that failed.
-using FileWriter = std::function<std::string(const std::filesystem::path&, std::string_view)>;
-[[nodiscard]] std::string SeedCatalogue(const std::string& dataDir);
-[[nodiscard]] std::string SeedCatalogue(const std::string& dataDir, const FileWriter& writeWhole);
+// is skipped; a fixed text that cannot be written stops the seeding, and the
+// error names the file.
+using FileWriter = std::function<Status(const std::filesystem::path&, std::string_view)>;
+[[nodiscard]] Status SeedCatalogue(const std::string& dataDir);
+[[nodiscard]] Status SeedCatalogue(const std::string& dataDir, const FileWriter& writeWhole);
 
 }  // namespace korvale

@@ -6,17 +6,18 @@
 
 namespace korvale {
 
-StartupResult PrepareDataFolder() {
-    StartupResult result;
-    result.dataDir = DataFolderFromBase(platform::DataFolderBase(), platform::PathSeparator());
+Result<std::string> PrepareDataFolder() {
+    std::string dataDir = DataFolderFromBase(platform::DataFolderBase(), platform::PathSeparator());
     // No installer prepares the folder on Linux, so the program makes it itself.
-    if (auto error = platform::EnsureFolder(result.dataDir); !error.empty()) {
-        result.error = "Korvale cannot create its data folder " + result.dataDir + ": " + error;
-        return result;
+    if (Status made = platform::EnsureFolder(dataDir); !made) {
+        return Status::Error("Korvale cannot create its data folder " + dataDir + ": " +
+                             made.message());
     }
-    if (auto error = SeedCatalogue(result.dataDir); !error.empty())
-        result.error = "Korvale cannot write its catalogue in " + result.dataDir + ": " + error;
-    return result;
+    if (Status seeded = SeedCatalogue(dataDir); !seeded) {
+        return Status::Error("Korvale cannot write its catalogue in " + dataDir + ": " +
+                             seeded.message());
+    }
+    return dataDir;
 }
 
 }  // namespace korvale

@@ -125,10 +125,7 @@ std::string FormatAltList(const AltAddresses& addresses) {
 }
 
 Status SaveAltList(const std::filesystem::path& file, const AltAddresses& addresses) {
-    auto failure = WriteFileAtomically(file, FormatAltList(addresses));
-    if (!failure.empty())
-        return Status::Error(std::move(failure));
-    return {};
+    return WriteFileAtomically(file, FormatAltList(addresses));
 }
 
 Result<std::string> CheckDownloadedAltList(std::string_view gbk) {

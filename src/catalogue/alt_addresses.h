@@ -11,9 +11,9 @@
 
 namespace korvale {
 
-// "channel_alt.txt": further addresses of stations, GBK, the header line
-// "id|url" ended by CR LF, then rows "id|url" ended by LF, any number of rows
-// per station in order of preference.
+// The alternative list (kAltListFile): further addresses of stations, GBK,
+// the header line "id|url" ended by CR LF, then rows "id|url" ended by LF, any
+// number of rows per station in order of preference.
 inline constexpr std::string_view kAltListHeader = "id|url";
 
 // Station ids in numeric order (ids are decimal digits: the shorter id is the

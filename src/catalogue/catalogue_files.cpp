@@ -57,10 +57,7 @@ Status AppendListLine(const std::filesystem::path& file, std::string_view lineGb
         bytes += "\r\n";
     bytes.append(lineGbk);
     bytes += "\r\n";
-    auto failure = WriteFileAtomically(file, bytes);
-    if (!failure.empty())
-        return Status::Error(std::move(failure));
-    return {};
+    return WriteFileAtomically(file, bytes);
 }
 
 Status AppendFavourite(const std::filesystem::path& dataDir, std::string_view id) {
@@ -91,9 +88,8 @@ Result<bool> RemoveFavourite(const std::filesystem::path& dataDir, std::string_v
         copy += "\r\n";
     }
 
-    auto failure = WriteFileAtomically(backup, copy);
-    if (!failure.empty())
-        return Result<bool>::Error(std::move(failure));
+    if (Status written = WriteFileAtomically(backup, copy); !written)
+        return written;
     // rename() replaces the target in one step: there is no moment without
     // favor_list.txt, and on failure it is left as it was.
     if (std::rename(backup.c_str(), file.c_str()) != 0) {

@@ -4,21 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "data_files.h"
 #include "status.h"
 
 namespace korvale {
-
-// The catalogue files of the data folder.
-inline constexpr std::string_view kChannelListFile = "channel_list.txt";
-inline constexpr std::string_view kRecommendListFile = "recommend_list.txt";
-inline constexpr std::string_view kAreaListFile = "area_list.txt";
-inline constexpr std::string_view kTypeListFile = "type_list.txt";
-inline constexpr std::string_view kFavouritesFile = "favor_list.txt";
-inline constexpr std::string_view kFavouritesBackupFile = "favor_list.bak";
-inline constexpr std::string_view kFavouritesKeptFile = "favor_list.old";
-inline constexpr std::string_view kPlayListFile = "tmpId.txt";
-inline constexpr std::string_view kLastStationFile = "last.kor";
-inline constexpr std::string_view kAltListFile = "channel_alt.txt";
 
 // Headers of the lists, exactly as written.
 inline constexpr std::string_view kStationListHeader =

@@ -34,9 +34,7 @@ Status CatalogueTable::OpenData(ListData data) {
             visible_.clear();
         }
     }
-    current_ = 0;
-    eof_ = RowCount() == 0;
-    EndReset();
+    EndResetAtFirstRow();
     return status;
 }
 
@@ -109,9 +107,7 @@ Status CatalogueTable::SetFilter(std::string_view expression) {
     filterText_ = std::string(expression);
     filtered_ = true;
     Status status = ApplyFilter(filterText_);
-    current_ = 0;
-    eof_ = RowCount() == 0;
-    EndReset();
+    EndResetAtFirstRow();
     return status;
 }
 
@@ -120,9 +116,7 @@ void CatalogueTable::FilterOff() {
     filtered_ = false;
     visible_.clear();
     visible_.shrink_to_fit();
-    current_ = 0;
-    eof_ = RowCount() == 0;
-    EndReset();
+    EndResetAtFirstRow();
 }
 
 Status CatalogueTable::ApplyFilter(std::string_view expression) {
@@ -248,6 +242,12 @@ void CatalogueTable::BeginReset() {
 void CatalogueTable::EndReset() {
     for (TableObserver* observer : observers_)
         observer->RowsReset();
+}
+
+void CatalogueTable::EndResetAtFirstRow() {
+    current_ = 0;
+    eof_ = RowCount() == 0;
+    EndReset();
 }
 
 }  // namespace korvale

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "status.h"
 #include "filter.h"
 #include "list_data.h"
+#include "status.h"
 
 namespace korvale {
 
@@ -116,6 +116,8 @@ class CatalogueTable final {
     void MoveTo(std::size_t row, bool eof);
     void BeginReset();
     void EndReset();
+    // Ends a reset with the first row current, or at the end when there is none.
+    void EndResetAtFirstRow();
 
     std::string fileName_;
     std::filesystem::path folder_;

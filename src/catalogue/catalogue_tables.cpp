@@ -4,6 +4,7 @@
 
 #include "catalogue_files.h"
 #include "favourites_join.h"
+#include "log.h"
 #include "session.h"
 
 namespace korvale {
@@ -33,6 +34,7 @@ void CatalogueTables::CloseAll() {
 
 Status CatalogueTables::ReopenTables() {
     if (session_.ChannelListReady.load() != 1) {
+        LogWarning("Station lists not reopened: the station list failed to download");
         messages_.ShowMessageAt(kMessageDx, kMessageDy, kServerFailedMessage);
         return {};
     }
@@ -58,12 +60,14 @@ Status CatalogueTables::ReopenTables() {
 
     // The join stands on the snapshots just taken of the same two files. When
     // it cannot be made (a file missing, a column missing) it stays closed and
-    // nothing is reported: the favourites list then simply shows no row, which
-    // is all the listener needs to see of it.
+    // the listener is told nothing: the favourites list then simply shows no
+    // row, which is all the listener needs to see of it; the log keeps why.
     if (ADOTable3.IsOpen() && ADOTable4.IsOpen()) {
         auto joined = JoinFavourites(ADOTable4.Data(), ADOTable3.Data());
-        if (joined)
-            (void)ADOQuery1.OpenData(std::move(joined).value());
+        const Status opened =
+            joined ? ADOQuery1.OpenData(std::move(joined).value()) : joined.status();
+        if (!opened)
+            LogWarning("Favourites list left empty: " + opened.message());
     }
 
     if (!failures.empty())

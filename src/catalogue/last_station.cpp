@@ -20,10 +20,7 @@ std::string OneLine(std::string text) {
 Status WriteLastStation(const std::filesystem::path& file, const LastStation& last) {
     const std::string bytes =
         Utf8ToGbk(OneLine(last.id)) + "\r\n" + Utf8ToGbk(OneLine(last.name)) + "\r\n";
-    auto failure = WriteFileAtomically(file, bytes);
-    if (!failure.empty())
-        return Status::Error(std::move(failure));
-    return {};
+    return WriteFileAtomically(file, bytes);
 }
 
 Result<LastStation> ReadLastStation(const std::filesystem::path& file) {

@@ -44,10 +44,7 @@ std::string PlayListText(std::span<const std::string> ring) {
 }
 
 Status WritePlayList(const std::filesystem::path& file, std::span<const std::string> ring) {
-    auto failure = WriteFileAtomically(file, PlayListText(ring));
-    if (!failure.empty())
-        return Status::Error(std::move(failure));
-    return {};
+    return WriteFileAtomically(file, PlayListText(ring));
 }
 
 Result<std::vector<std::string>> ReadPlayList(const std::filesystem::path& file) {

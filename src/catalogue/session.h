@@ -1,10 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "change_signal.h"
+#include "session_states.h"
 #include "shared_text.h"
 #include "watched.h"
 #include "worker.h"
@@ -14,10 +14,12 @@ namespace korvale {
 using Flag = Watched<std::uint8_t>;   // one byte holding 0 or 1
 using State = Watched<std::int32_t>;  // states and run flags
 
-// The process-wide state through which the window and its workers cooperate.
-// Every member carries the name the rest of the program knows it by. Flags and
-// integers are atomic and pulse `Changed` when written, so any thread can wait
-// for them without polling; texts read whole under a short lock.
+// The process-wide state through which the window and its workers cooperate:
+// only what a worker reads or writes lives here; what the window alone keeps
+// between its handlers is its own (WindowState). Every member carries the name
+// the rest of the program knows it by. Flags and states are atomic and pulse
+// `Changed` when written, so any thread can wait for them without polling;
+// texts read whole under a short lock.
 //
 // The program uses the one instance from TheSession(); tests build their own.
 class Session final {
@@ -33,8 +35,6 @@ class Session final {
     // platform's separator.
     std::string DataDir;
     std::string AppDir;
-    SharedText WorkPath;
-    SharedText WorkFile;
 
     // Workers and their run flags (1 run, 0 asked to stop, 2 stopped).
     WorkerHandle SyncWorker;
@@ -49,48 +49,26 @@ class Session final {
     Flag ClosingFlag{Changed};
 
     // Directory server, lists and update.
-    SharedText AppServer{&Changed};
-    Flag ServerKnown{Changed};
-    Flag HttpBusy{Changed};
-    Flag AreaListReady{Changed};
-    Flag RecommendListReady{Changed};
-    Flag ChannelListReady{Changed};
-    SharedText UpdateUrl{&Changed};
-    State UpdateSignal{Changed};
-    Flag NoUpdateFound{Changed};
-    Flag InstallOnExit{Changed};
-
-    // Lists shown (user-interface thread only, except where noted).
-    std::atomic<std::int32_t> ListLevel{0};
-    SharedText ListFilter;
-    SharedText BreadcrumbPath;
-    SharedText ParentId;
-    Flag FavouritesShown{Changed};
-    Flag FavouritesChanged{Changed};
-    Flag AddFromPopup{Changed};
+    SharedText AppServer{&Changed};    // host[:port] of the application server, once learnt
+    Flag ServerKnown{Changed};         // 1 once `AppServer` is set
+    Flag HttpBusy{Changed};            // 1 while a thread holds the shared HTTP client
+    Flag AreaListReady{Changed};       // 0 after the area list failed to download
+    Flag RecommendListReady{Changed};  // 0 after the recommended list failed to download
+    Flag ChannelListReady{Changed};    // 0 after the station list failed to download
+    SharedText UpdateUrl{&Changed};    // the offered installer's address
+    Watched<UpdateNotice> UpdateSignal{Changed};  // what the update timer has to do
+    Flag NoUpdateFound{Changed};                  // the last manual check found no installer
 
     // Playback.
-    State PlayMode{Changed};
-    Flag IsPlaying{Changed};
-    Flag PlaylistDirty{Changed};
-    SharedText CurrentStationId{&Changed};
-    SharedText CurrentUrl{&Changed};
-    SharedText MonitoredUrl{&Changed};
-    State PlayRequestState{Changed};
-    Flag PlayStartedFlag{Changed};
-    std::atomic<double> PlayStartTime{0.0};  // time of day as a fraction of a day
-    Flag Muted{Changed};
-    Flag VolumeDragging{Changed};
-    std::atomic<std::int32_t> SavedVolume{0};
+    SharedText CurrentStationId{&Changed};  // the station chosen last: resume, previous, next
+    SharedText CurrentUrl{&Changed};        // the address the player should play
+    SharedText MonitoredUrl{&Changed};      // the address the monitor applied last
+    Watched<PlayRequest> PlayRequestState{Changed};  // what the play control asks of the monitor
+    Flag PlayStartedFlag{Changed};  // 1: the player stalled; the play control drives it itself
 
     // Logos.
-    SharedText LogoStationId{&Changed};
-    SharedText ShownLogoId{&Changed};
-
-    // Window chrome.
-    Flag MenuAreaToggle{Changed};
-    std::atomic<std::int32_t> MouseDownX{0};
-    std::atomic<std::int32_t> MouseDownY{0};
+    SharedText LogoStationId{&Changed};  // the station whose logo should be on screen
+    SharedText ShownLogoId{&Changed};    // the station whose logo is on screen
 };
 
 // The program's one Session. It is never destroyed, so a worker still inside a

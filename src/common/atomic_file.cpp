@@ -14,8 +14,8 @@
 namespace korvale {
 namespace {
 
-std::string ErrorText(const std::string& what, const std::filesystem::path& file) {
-    return what + " " + file.string() + ": " + std::strerror(errno);
+Status FileError(const std::string& what, const std::filesystem::path& file) {
+    return Status::Error(what + " " + file.string() + ": " + std::strerror(errno));
 }
 
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
@@ -26,11 +26,11 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
 
 }  // namespace
 
-std::string WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
+Status WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
     const auto temporary = TemporaryBeside(target);
     FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (fd.Get() < 0)
-        return ErrorText("cannot create", temporary);
+        return FileError("cannot create", temporary);
 
     const char* data = bytes.data();
     std::size_t left = bytes.size();
@@ -39,7 +39,7 @@ std::string WriteFileAtomically(const std::filesystem::path& target, std::string
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
-            auto error = ErrorText("cannot write", temporary);
+            auto error = FileError("cannot write", temporary);
             ::unlink(temporary.c_str());
             return error;
         }
@@ -47,12 +47,12 @@ std::string WriteFileAtomically(const std::filesystem::path& target, std::string
         left -= static_cast<std::size_t>(written);
     }
     if (::fsync(fd.Get()) != 0 || ::close(fd.Release()) != 0) {
-        auto error = ErrorText("cannot flush", temporary);
+        auto error = FileError("cannot flush", temporary);
         ::unlink(temporary.c_str());
         return error;
     }
     if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-        auto error = ErrorText("cannot replace", target);
+        auto error = FileError("cannot replace", target);
         ::unlink(temporary.c_str());
         return error;
     }

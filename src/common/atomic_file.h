@@ -4,13 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "status.h"
+
 namespace korvale {
 
 // Writes `bytes` to a temporary file beside `target`, flushes it to disk and
 // renames it over `target`, so that a crash or a full disk never leaves a
-// half-written file. Returns an empty string on success, else what failed.
-[[nodiscard]] std::string WriteFileAtomically(const std::filesystem::path& target,
-                                              std::string_view bytes);
+// half-written file. The error names the file and the reason.
+[[nodiscard]] Status WriteFileAtomically(const std::filesystem::path& target,
+                                         std::string_view bytes);
 
 // Whether something exists at `path`; errors count as "no".
 [[nodiscard]] bool FileExists(const std::filesystem::path& path);

@@ -1,15 +1,12 @@
 #include "log.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <functional>
 #include <mutex>
-#include <sstream>
-#include <thread>
 
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace korvale {
 namespace {
@@ -52,10 +49,9 @@ std::string TimeStamp() {
     return text;
 }
 
+// The kernel's id of the thread, as top and a debugger show it.
 std::string ThreadTag() {
-    std::ostringstream out;
-    out << std::hex << (std::hash<std::thread::id>{}(std::this_thread::get_id()) & 0xffffff);
-    return out.str();
+    return std::to_string(::gettid());
 }
 
 bool OpenFileLocked(LogState& s) {

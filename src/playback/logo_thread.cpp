@@ -7,8 +7,10 @@
 
 #include "atomic_file.h"
 #include "catalogue_files.h"
+#include "data_files.h"
 #include "last_station.h"
 #include "list_data.h"
+#include "log.h"
 #include "play_list.h"
 #include "session.h"
 #include "station_id.h"
@@ -66,13 +68,15 @@ void TLogoThread::Execute() {
 
 // The start steps; false when the window closed while this worker waited.
 bool TLogoThread::RestoreStation() {
-    const std::string lastFile = s_.DataDir + std::string(kLastStationFile);
+    const std::string lastFile = FileIn(s_.DataDir, kLastStationFile);
     std::string name;
     if (FileExists(lastFile)) {
         std::string id;
         if (auto last = ReadLastStation(lastFile)) {
             id = last->id;
             name = last->name;
+        } else {
+            LogWarning("Last station not restored: " + last.message());
         }
         s_.LogoStationId = id;
         s_.CurrentStationId = id;
@@ -103,8 +107,12 @@ bool TLogoThread::RestoreStation() {
 // of the recommended stations from it. The list file is read here, on this
 // thread; the window's tables stay with the window.
 void TLogoThread::RememberFirstRecommended(std::string& name) {
-    auto list = ListData::Load(s_.DataDir + std::string(kRecommendListFile));
-    if (!list || list->RowCount() == 0)
+    auto list = ListData::Load(FileIn(s_.DataDir, kRecommendListFile));
+    if (!list) {
+        LogWarning("No first station to remember: " + list.message());
+        return;
+    }
+    if (list->RowCount() == 0)
         return;
     const auto idColumn = list->ColumnIndex("id").value_or(0);
     const auto nameColumn = list->ColumnIndex("name").value_or(1);
@@ -121,8 +129,13 @@ void TLogoThread::RememberFirstRecommended(std::string& name) {
     }
     // Failures to write are left for the play control to meet: it writes both
     // files again at the next start.
-    (void)WriteLastStation(s_.DataDir + std::string(kLastStationFile), {id, name});
-    (void)WritePlayList(s_.DataDir + std::string(kPlayListFile), BuildPlayListRing(ids, 0));
+    const Status remembered = WriteLastStation(FileIn(s_.DataDir, kLastStationFile), {id, name});
+    if (!remembered)
+        LogWarning("First station not remembered: " + remembered.message());
+    const Status listed =
+        WritePlayList(FileIn(s_.DataDir, kPlayListFile), BuildPlayListRing(ids, 0));
+    if (!listed)
+        LogWarning("First play list not written: " + listed.message());
 }
 
 TLogoThread::Shown TLogoThread::ShowLogoOf(const std::string& id) {
@@ -130,7 +143,7 @@ TLogoThread::Shown TLogoThread::ShowLogoOf(const std::string& id) {
     if (!IsStationId(id))
         return ShowDefaultFor(id);
 
-    const std::string file = s_.DataDir + id + ".gif";
+    const std::string file = LogoFilePath(s_.DataDir, id);
     if (!FileExists(file)) {
         const auto known = [this] { return s_.ServerKnown.load() == 1 || !Running(); };
         while (!s_.Changed.WaitFor(kWake, known)) {
@@ -150,6 +163,7 @@ TLogoThread::Shown TLogoThread::ShowLogoOf(const std::string& id) {
         // A cached file that is no picture: drop it, so that the station's
         // logo is fetched anew the next time it is wanted, and show the
         // default logo meanwhile.
+        LogWarning("Cached logo " + file + " is no picture: removed");
         std::error_code ignored;
         std::filesystem::remove(file, ignored);
     }
@@ -157,8 +171,10 @@ TLogoThread::Shown TLogoThread::ShowLogoOf(const std::string& id) {
 }
 
 TLogoThread::Shown TLogoThread::ShowDefaultFor(const std::string& id) {
-    if (!view_->ShowDefaultLogo())
+    if (!view_->ShowDefaultLogo()) {
+        LogError("The default logo cannot be shown: a fresh logo worker takes over");
         return Shown::Failed;
+    }
     MarkShown(id);
     return Shown::Yes;
 }

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "log.h"
 #include "media_player.h"
 #include "session.h"
 #include "status_text.h"
@@ -39,9 +40,9 @@ void TPlayThread::Execute() {
             break;
         try {
             Poll();
-        } catch (const std::exception&) {
+        } catch (const std::exception& failure) {
             // The player's failure ends this poll only; the next one tries again.
-        } catch (...) {
+            LogError(std::string("Playback monitor: the player failed: ") + failure.what());
         }
     }
     s_.PlayWorkerRun = 2;
@@ -49,7 +50,7 @@ void TPlayThread::Execute() {
 
 // One poll period, cut short when the request, the station or the run flag changes.
 void TPlayThread::WaitForPoll() {
-    const std::int32_t seenRequest = s_.PlayRequestState.load();
+    const PlayRequest seenRequest = s_.PlayRequestState.load();
     const std::string seenUrl = s_.CurrentUrl.Get();
     s_.Changed.WaitFor(timing_.poll, [&] {
         return !Running() || s_.PlayRequestState.load() != seenRequest ||
@@ -59,29 +60,32 @@ void TPlayThread::WaitForPoll() {
 
 void TPlayThread::Poll() {
     const int playState = player_.PlayState();
-    const std::int32_t request = s_.PlayRequestState.load();
+    const PlayRequest request = s_.PlayRequestState.load();
     if (view_)
         view_->ShowTrace(TraceText(request, playState));
 
-    if (s_.PlayStartedFlag.load() == 1 && request == 1)
+    if (s_.PlayStartedFlag.load() == 1 && request == PlayRequest::Play)
         return;
-    if (playState == wmppsTransitioning && request == 1) {
-        if (++stallCount_ >= timing_.stallPolls)
+    if (playState == wmppsTransitioning && request == PlayRequest::Play) {
+        if (++stallCount_ >= timing_.stallPolls) {
+            LogWarning("Player still opening " + s_.MonitoredUrl.Get() + " after " +
+                       std::to_string(stallCount_) + " polls: left to the play control");
             s_.PlayStartedFlag = 1;
+        }
         return;
     }
     stallCount_ = 0;
 
-    if (request == 1 && s_.MonitoredUrl.Get() != s_.CurrentUrl.Get()) {
+    if (request == PlayRequest::Play && s_.MonitoredUrl.Get() != s_.CurrentUrl.Get()) {
         EndReconnect();
         Switch();
-    } else if (request == 2) {
+    } else if (request == PlayRequest::Stop) {
         EndReconnect();
         player_.Stop();
         // A start that came in meanwhile keeps its request.
-        std::int32_t stop = 2;
-        s_.PlayRequestState.compare_exchange(stop, 0);
-    } else if (request == 1) {
+        PlayRequest stop = PlayRequest::Stop;
+        s_.PlayRequestState.compare_exchange(stop, PlayRequest::Idle);
+    } else if (request == PlayRequest::Play) {
         KeepStreamAlive(playState);
     } else {
         EndReconnect();
@@ -95,10 +99,15 @@ void TPlayThread::Switch() {
     // A stop, another station or the close during the pause is carried out by
     // the next poll instead of opening a stream that is no longer wanted.
     const bool overtaken = s_.Changed.WaitFor(timing_.switchPause, [&] {
-        return !Running() || s_.PlayRequestState.load() != 1 || s_.CurrentUrl.Get() != url;
+        return !Running() || s_.PlayRequestState.load() != PlayRequest::Play ||
+               s_.CurrentUrl.Get() != url;
     });
-    if (overtaken || !IsStreamAddress(url))
+    if (overtaken)
         return;
+    if (!IsStreamAddress(url)) {
+        LogWarning("Not played: " + url + " is no stream address");
+        return;
+    }
     player_.SetURL(url);
     player_.Play();
     // Lifts the silence of the start-up priming; the listener's own mute is a
@@ -116,6 +125,7 @@ void TPlayThread::KeepStreamAlive(int playState) {
 
     if (playState == wmppsPlaying || playState == wmppsBuffering) {
         if (reconnecting_) {
+            LogInfo("Stream back: " + reconnectUrl_);
             reconnecting_ = false;
             attemptDue_.reset();
             if (view_)
@@ -129,6 +139,8 @@ void TPlayThread::KeepStreamAlive(int playState) {
     if (!reconnecting_) {
         reconnecting_ = true;
         reconnectUrl_ = s_.MonitoredUrl.Get();
+        LogWarning("Stream lost: " + reconnectUrl_ + " (player state " + std::to_string(playState) +
+                   ")");
         if (view_)
             view_->ShowReconnecting(reconnectUrl_, true);
     }
@@ -141,6 +153,7 @@ void TPlayThread::KeepStreamAlive(int playState) {
     attemptDue_.reset();
     if (!IsStreamAddress(reconnectUrl_))
         return;
+    LogInfo("Reopening " + reconnectUrl_);
     player_.SetURL(reconnectUrl_);
     player_.Play();
 }

@@ -38,18 +38,18 @@ struct PlayMonitorTiming {
 
 // The playback monitor. Every poll while `PlayWorkerRun` is 1 it carries out
 // the play request of the session on the player:
-// - request 1 with a `CurrentUrl` other than `MonitoredUrl`: stops the player,
+// - Play with a `CurrentUrl` other than `MonitoredUrl`: stops the player,
 //   pauses, opens `CurrentUrl` (only a stream address reaches the player),
 //   plays and lifts the player's mute;
-// - request 2: stops the player and sets the request back to 0;
+// - Stop: stops the player and sets the request back to Idle;
 // - a player that stays opening for `stallPolls` polls sets `PlayStartedFlag`;
 //   while that is 1 play requests are left to the play control;
-// - request 1 whose stream ended, dropped or failed: reopens it after the
+// - Play whose stream ended, dropped or failed: reopens it after the
 //   waits of ReconnectPolicy, until it plays again or the listener stops or
 //   picks another station.
 // A poll waits on the session's change signal, so a stop or a new station is
-// seen at once. A failure the player reports during a poll ends only that
-// poll. On leaving, `PlayWorkerRun` is 2.
+// seen at once. A failure the player reports during a poll (an exception)
+// ends only that poll and is logged. On leaving, `PlayWorkerRun` is 2.
 class TPlayThread final : public Worker {
   public:
     TPlayThread(Session& session, MediaPlayer& player, std::shared_ptr<PlayMonitorView> view,

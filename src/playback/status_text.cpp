@@ -30,8 +30,10 @@ StatusStep StatusForState(int playState, bool reconnecting) {
     return step;
 }
 
-std::string TraceText(int playRequestState, int playState) {
-    return "play:" + std::to_string(playRequestState) + "    wmp:" + std::to_string(playState);
+std::string TraceText(PlayRequest request, int playState) {
+    // The one place a request is shown as its number.
+    return "play:" + std::to_string(static_cast<std::int32_t>(request)) +
+           "    wmp:" + std::to_string(playState);
 }
 
 }  // namespace korvale

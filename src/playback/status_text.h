@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "session_states.h"
+
 namespace korvale {
 
 // The status line's texts. Each ends in three middle dots (U+00B7).
@@ -26,7 +28,7 @@ struct StatusStep {
 // runs on, whatever the player shows between the attempts.
 [[nodiscard]] StatusStep StatusForState(int playState, bool reconnecting = false);
 
-// The monitor's diagnostic trace: "play:" + request + "    wmp:" + state.
-[[nodiscard]] std::string TraceText(int playRequestState, int playState);
+// The monitor's diagnostic trace: "play:" + the request's number + "    wmp:" + state.
+[[nodiscard]] std::string TraceText(PlayRequest request, int playState);
 
 }  // namespace korvale

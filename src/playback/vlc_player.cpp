@@ -11,6 +11,8 @@
 #include <vlc/vlc.h>
 
 #include "audio_output_choice.h"
+#include "c_handle.h"
+#include "log.h"
 #include "player_state_tracker.h"
 #include "shared_text.h"
 #include "stream_address.h"
@@ -18,26 +20,11 @@
 namespace korvale {
 namespace {
 
-struct InstanceRelease {
-    void operator()(libvlc_instance_t* instance) const { libvlc_release(instance); }
-};
-struct PlayerRelease {
-    void operator()(libvlc_media_player_t* player) const { libvlc_media_player_release(player); }
-};
-struct MediaRelease {
-    void operator()(libvlc_media_t* media) const { libvlc_media_release(media); }
-};
-struct MediaListRelease {
-    void operator()(libvlc_media_list_t* list) const { libvlc_media_list_release(list); }
-};
-struct VlcFree {
-    void operator()(char* text) const { libvlc_free(text); }
-};
-using InstanceOwner = std::unique_ptr<libvlc_instance_t, InstanceRelease>;
-using PlayerOwner = std::unique_ptr<libvlc_media_player_t, PlayerRelease>;
-using MediaOwner = std::unique_ptr<libvlc_media_t, MediaRelease>;
-using MediaListOwner = std::unique_ptr<libvlc_media_list_t, MediaListRelease>;
-using VlcText = std::unique_ptr<char, VlcFree>;
+using InstanceOwner = CHandle<libvlc_instance_t, libvlc_release>;
+using PlayerOwner = CHandle<libvlc_media_player_t, libvlc_media_player_release>;
+using MediaOwner = CHandle<libvlc_media_t, libvlc_media_release>;
+using MediaListOwner = CHandle<libvlc_media_list_t, libvlc_media_list_release>;
+using VlcText = CHandle<char, libvlc_free>;
 
 constexpr libvlc_event_type_t kPlayerEvents[] = {
     libvlc_MediaPlayerOpening,         libvlc_MediaPlayerBuffering, libvlc_MediaPlayerPlaying,
@@ -137,8 +124,11 @@ void VlcPlayer::SetURL(const std::string& url) {
     std::lock_guard lock(commandMutex_);
     url_.Set(url);
     MediaOwner media;
-    if (IsStreamAddress(url))
+    const bool stream = IsStreamAddress(url);
+    if (stream)
         media.reset(libvlc_media_new_location(instance_.get(), url.c_str()));
+    if (!media)
+        LogWarning("Player cannot open " + url + (stream ? "" : ": not a stream address"));
     LoadMedia(std::move(media));
     playlistDepth_ = 0;
     CancelSubItem();
@@ -169,12 +159,16 @@ void VlcPlayer::Play() {
         }
     }
     state_.Set(wmppsTransitioning);
-    if (libvlc_media_player_play(player_.get()) != 0)
+    LogInfo("Player opens " + url_.Get());
+    if (libvlc_media_player_play(player_.get()) != 0) {
+        LogError("Player refused to play " + url_.Get());
         state_.Set(wmppsReady);
+    }
 }
 
 void VlcPlayer::Stop() {
     std::lock_guard lock(commandMutex_);
+    LogDebug("Player stops " + url_.Get());
     libvlc_media_player_stop(player_.get());  // returns once the input thread has ended
     CancelSubItem();
     state_.Set(media_ ? wmppsStopped : wmppsReady);
@@ -277,7 +271,10 @@ void VlcPlayer::RunFollowUps() {
             // libVLC refuses the volume, so it is offered again shortly.
             int state = state_.Code();
             bool sounding = state == wmppsBuffering || state == wmppsPlaying;
-            audioRetries = (PushAudioSettings() || !sounding) ? 0 : audioRetries - 1;
+            if (PushAudioSettings() || !sounding)
+                audioRetries = 0;
+            else if (--audioRetries == 0)
+                LogWarning("Player volume and mute not applied to " + url_.Get());
         }
     }
 }
@@ -314,15 +311,20 @@ void VlcPlayer::OpenSubItem() {
         }
     }
     if (!entry) {
+        LogWarning("Playlist " + url_.Get() + " names no stream the player may open");
         libvlc_media_player_stop(player_.get());
         state_.Set(wmppsReady);
         return;
     }
+    VlcText address(libvlc_media_get_mrl(entry.get()));
+    LogInfo("Playlist " + url_.Get() + " leads to " + (address ? address.get() : "?"));
     LoadMedia(std::move(entry));  // also ends the playlist's finished run
     ++playlistDepth_;
     state_.Set(wmppsTransitioning);
-    if (libvlc_media_player_play(player_.get()) != 0)
+    if (libvlc_media_player_play(player_.get()) != 0) {
+        LogError("Player refused to play the playlist entry of " + url_.Get());
         state_.Set(wmppsReady);
+    }
 }
 
 bool VlcPlayer::PushAudioSettings() {
@@ -370,6 +372,8 @@ VlcPlayerStart CreateVlcPlayer(const VlcPlayerOptions& options) {
         return start;
     }
     start.player = std::make_unique<VlcPlayer>(std::move(instance), std::move(player));
+    LogInfo("Player started, audio output " +
+            (start.audioOutput.empty() ? std::string("of libVLC's choice") : start.audioOutput));
     return start;
 }
 

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "atomic_file.h"
+#include "data_files.h"
 #include "protocol.h"
 
 namespace korvale {
@@ -27,11 +28,11 @@ std::string NextLine(std::string_view text, std::size_t& pos) {
 }  // namespace
 
 std::string AccountFilePath(const std::string& dataDir) {
-    return dataDir + std::string(kAccountFileName);
+    return FileIn(dataDir, kAccountFile);
 }
 
 std::string ReminderMarkerPath(const std::string& dataDir) {
-    return dataDir + std::string(kReminderMarkerName);
+    return FileIn(dataDir, kReminderMarkerFile);
 }
 
 std::optional<AccountFile> ReadAccountFile(const std::string& path) {
@@ -56,8 +57,8 @@ std::string AccountFileText(std::string_view userId, std::string_view password) 
     return text;
 }
 
-std::string WriteAccountFile(const std::string& path, std::string_view userId,
-                             std::string_view password) {
+Status WriteAccountFile(const std::string& path, std::string_view userId,
+                        std::string_view password) {
     return WriteFileAtomically(path, AccountFileText(userId, password));
 }
 
@@ -66,17 +67,18 @@ bool ReminderMarkerExists(const std::string& dataDir) {
     return std::filesystem::exists(ReminderMarkerPath(dataDir), ignored);
 }
 
-std::string CreateReminderMarker(const std::string& dataDir) {
+Status CreateReminderMarker(const std::string& dataDir) {
     if (ReminderMarkerExists(dataDir))
         return {};
     return WriteFileAtomically(ReminderMarkerPath(dataDir), {});
 }
 
-std::string DeleteReminderMarker(const std::string& dataDir) {
+Status DeleteReminderMarker(const std::string& dataDir) {
     std::error_code error;
     std::filesystem::remove(ReminderMarkerPath(dataDir), error);
     if (error)
-        return "cannot remove " + ReminderMarkerPath(dataDir) + ": " + error.message();
+        return Status::Error("cannot remove " + ReminderMarkerPath(dataDir) + ": " +
+                             error.message());
     return {};
 }
 

@@ -4,15 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "status.h"
+
 namespace korvale {
 
-// The account file "8020_idpwd.key" in the data folder: user id, password,
+// The account file (kAccountFile) in the data folder: user id, password,
 // program version and distribution channel, one per line, CR LF between the
-// lines and no line end after the last.
-inline constexpr std::string_view kAccountFileName = "8020_idpwd.key";
-// The update reminder marker: an empty file whose presence asks for update
+// lines and no line end after the last. The update reminder marker
+// (kReminderMarkerFile) is an empty file whose presence asks for update
 // reminders at start.
-inline constexpr std::string_view kReminderMarkerName = "updateV.kor";
 
 struct AccountFile {
     std::string userId;
@@ -30,14 +30,14 @@ struct AccountFile {
 [[nodiscard]] std::optional<AccountFile> ReadAccountFile(const std::string& path);
 // The file's bytes for an account: always with this program's version and channel.
 [[nodiscard]] std::string AccountFileText(std::string_view userId, std::string_view password);
-// Writes the file whole and atomically. Returns an empty string, else what failed.
-[[nodiscard]] std::string WriteAccountFile(const std::string& path, std::string_view userId,
-                                           std::string_view password);
+// Writes the file whole and atomically.
+[[nodiscard]] Status WriteAccountFile(const std::string& path, std::string_view userId,
+                                      std::string_view password);
 
 [[nodiscard]] bool ReminderMarkerExists(const std::string& dataDir);
-// Creates the marker empty (atomically); an existing one stays. Empty string or the error.
-[[nodiscard]] std::string CreateReminderMarker(const std::string& dataDir);
-// Removes the marker; a missing marker is no error. Empty string or the error.
-[[nodiscard]] std::string DeleteReminderMarker(const std::string& dataDir);
+// Creates the marker empty (atomically); an existing one stays.
+[[nodiscard]] Status CreateReminderMarker(const std::string& dataDir);
+// Removes the marker; a missing marker is no error.
+[[nodiscard]] Status DeleteReminderMarker(const std::string& dataDir);
 
 }  // namespace korvale

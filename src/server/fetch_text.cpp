@@ -1,8 +1,50 @@
 #include "fetch_text.h"
 
+#include <string>
+
+#include "log.h"
 #include "session.h"
 
 namespace korvale {
+namespace {
+
+const char* FetchStatusText(FetchStatus status) {
+    switch (status) {
+        case FetchStatus::Ok:
+            return "ok";
+        case FetchStatus::NoConnection:
+            return "no connection";
+        case FetchStatus::TimedOut:
+            return "timed out";
+        case FetchStatus::HttpError:
+            return "refused";
+        case FetchStatus::TooLarge:
+            return "answer too large";
+        case FetchStatus::Cancelled:
+            return "cancelled";
+        case FetchStatus::Failed:
+            return "transfer failed";
+    }
+    return "?";
+}
+
+// Every request leaves a line; a failure turned into an empty answer is one the
+// callers swallow on purpose, so it is a warning here.
+void LogAnswer(const std::string& url, const HttpAnswer& answer) {
+    std::string line = "GET " + std::string(AddressForLog(url)) + ": ";
+    line += FetchStatusText(answer.status);
+    if (answer.httpCode != 0)
+        line += ", HTTP " + std::to_string(answer.httpCode);
+    if (answer.Ok()) {
+        LogDebug(line + ", " + std::to_string(answer.body.size()) + " bytes");
+    } else if (answer.status == FetchStatus::Cancelled) {
+        LogDebug(line);
+    } else {
+        LogWarning(line);
+    }
+}
+
+}  // namespace
 
 HttpAnswer FetchText(Session& session, HttpClient& client, const std::string& url,
                      std::size_t maxBytes, const GiveUp& giveUp) {
@@ -10,10 +52,12 @@ HttpAnswer FetchText(Session& session, HttpClient& client, const std::string& ur
     if (!AcquireHttp(session, gaveUp)) {
         HttpAnswer cancelled;
         cancelled.status = FetchStatus::Cancelled;
+        LogAnswer(url, cancelled);
         return cancelled;
     }
     HttpAnswer answer = client.Get(url, maxBytes, giveUp);
     ReleaseHttp(session);
+    LogAnswer(url, answer);
     return answer;
 }
 

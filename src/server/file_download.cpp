@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -12,7 +13,9 @@
 #include <unistd.h>
 
 #include "curl_global.h"
+#include "curl_handles.h"
 #include "file_descriptor.h"
+#include "log.h"
 
 namespace korvale {
 namespace {
@@ -22,30 +25,19 @@ constexpr long kConnectTimeoutMs = 30000;
 constexpr long kStallSeconds = 60;
 constexpr long kMaxRedirects = 5;
 
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-
-// A plain GET: http and https only (also after a redirect), no proxy, no
-// signals, failing on an HTTP error status.
-Easy NewTransfer(const std::string& url) {
-    Easy easy(curl_easy_init());
+// A plain GET of http or https (following redirects), failing on an HTTP
+// error status.
+CurlEasy NewTransfer(const std::string& url) {
+    CurlEasy easy = NewCurlEasy("http,https");
     if (!easy)
         return easy;
     CURL* h = easy.get();
     bool ok = true;
     auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
     set(curl_easy_setopt(h, CURLOPT_URL, url.c_str()));
-    set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
-    set(curl_easy_setopt(h, CURLOPT_HTTPGET, 1L));
-    set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https"));
-    set(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
     set(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L));
     set(curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects));
     set(curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L));
-    set(curl_easy_setopt(h, CURLOPT_PROXY, ""));
-    set(curl_easy_setopt(h, CURLOPT_NOPROXY, "*"));
     set(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs));
     set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L));
     set(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds));
@@ -63,6 +55,7 @@ struct DownloadTransfer {
     int fd = -1;
     std::uint64_t written = 0;
     bool writeFailed = false;
+    int writeError = 0;
 
     static std::size_t Write(char* data, std::size_t size, std::size_t count, void* user) {
         auto& t = *static_cast<DownloadTransfer*>(user);
@@ -74,6 +67,7 @@ struct DownloadTransfer {
                 continue;
             if (n <= 0) {
                 t.writeFailed = true;
+                t.writeError = n < 0 ? errno : ENOSPC;
                 return 0;  // ends the transfer with a write error
             }
             done += static_cast<std::size_t>(n);
@@ -113,13 +107,24 @@ bool TFileDownLoadThread::ReportProgress(std::uint64_t progress, std::uint64_t t
 
 void TFileDownLoadThread::Execute() {
     CurlTransferMark mark;
-    const auto finish = [this](std::optional<DownloadError> error) {
+    LogInfo("Downloading " + Url + " to " + FileName);
+    // `why` says what failed, for the log.
+    const auto finish = [this](std::optional<DownloadError> error, const std::string& why = {}) {
         if (!error) {
+            LogInfo("Downloaded " + Url);
             if (onComplete_)
                 onComplete_(*this);
-        } else if (onError_) {
-            onError_(*this, *error);
+            return;
         }
+        if (*error == DownloadError::Aborted)
+            LogInfo("Download of " + Url + " cancelled");
+        else
+            LogError("Download of " + Url + " failed: " + why);
+        if (onError_)
+            onError_(*this, *error);
+    };
+    const auto fileError = [](const char* what, const std::string& file, int error) {
+        return std::string(what) + " " + file + ": " + std::strerror(error);
     };
 
     // The temporary file lies beside the target, so that the rename is atomic.
@@ -128,14 +133,14 @@ void TFileDownLoadThread::Execute() {
     pattern.push_back('\0');
     FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
     if (fd.Get() < 0)
-        return finish(DownloadError::WriteFailed);
+        return finish(DownloadError::WriteFailed, fileError("cannot create", temporary, errno));
     temporary.assign(pattern.data());
     const auto discard = [&temporary] {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
     };
 
-    Easy easy = NewTransfer(Url);
+    CurlEasy easy = NewTransfer(Url);
     DownloadTransfer transfer;
     transfer.thread = this;
     transfer.fd = fd.Get();
@@ -146,14 +151,21 @@ void TFileDownLoadThread::Execute() {
             CURLE_OK ||
         curl_easy_setopt(easy.get(), CURLOPT_XFERINFODATA, &transfer) != CURLE_OK) {
         discard();
-        return finish(DownloadError::Failed);
+        return finish(DownloadError::Failed, "the transfer could not be set up");
     }
     const CURLcode result = curl_easy_perform(easy.get());
     if (result != CURLE_OK) {
         discard();
-        if (transfer.writeFailed)
-            return finish(DownloadError::WriteFailed);
-        return finish(Terminated() ? DownloadError::Aborted : DownloadError::Failed);
+        if (transfer.writeFailed) {
+            return finish(DownloadError::WriteFailed,
+                          fileError("cannot write", temporary, transfer.writeError));
+        }
+        long httpCode = 0;
+        curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &httpCode);
+        std::string why = curl_easy_strerror(result);
+        if (httpCode != 0)
+            why += " (HTTP " + std::to_string(httpCode) + ")";
+        return finish(Terminated() ? DownloadError::Aborted : DownloadError::Failed, why);
     }
     // The last counts, in case the transfer ended between two reports.
     curl_off_t length = -1;
@@ -162,8 +174,9 @@ void TFileDownLoadThread::Execute() {
     easy.reset();
 
     if (::fsync(fd.Get()) != 0 || ::close(fd.Release()) != 0) {
+        const int error = errno;
         discard();
-        return finish(DownloadError::WriteFailed);
+        return finish(DownloadError::WriteFailed, fileError("cannot flush", temporary, error));
     }
     if (Terminated()) {
         discard();
@@ -174,13 +187,15 @@ void TFileDownLoadThread::Execute() {
         // An older file of that name was not checked either.
         std::error_code ignored;
         std::filesystem::remove(FileName, ignored);
-        return finish(Terminated() ? DownloadError::Aborted : DownloadError::Rejected);
+        return finish(Terminated() ? DownloadError::Aborted : DownloadError::Rejected,
+                      "the file did not pass its check and was removed");
     }
     std::error_code error;
     std::filesystem::rename(temporary, FileName, error);
     if (error) {
         discard();
-        return finish(DownloadError::WriteFailed);
+        return finish(DownloadError::WriteFailed,
+                      "cannot replace " + FileName + ": " + error.message());
     }
     finish(std::nullopt);
 }
@@ -212,7 +227,7 @@ struct MemorySink {
 std::optional<std::string> FetchSmallFile(const std::string& url, std::size_t maxBytes,
                                           const std::function<bool()>& cancelled) {
     CurlTransferMark mark;
-    Easy easy = NewTransfer(url);
+    CurlEasy easy = NewTransfer(url);
     MemorySink sink;
     sink.maxBytes = maxBytes;
     sink.cancelled = &cancelled;

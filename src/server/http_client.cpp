@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include "curl_global.h"
+#include "curl_handles.h"
 
 namespace korvale {
 namespace {
@@ -15,16 +16,6 @@ using std::chrono::milliseconds;
 
 constexpr long kBufferBytes = 99999;
 constexpr milliseconds kGiveUpCheck{100};
-
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 // What the callbacks of one transfer fill in; they run on the requesting thread.
 struct Transfer {
@@ -73,13 +64,13 @@ FetchStatus StatusOf(CURLcode result, long httpCode, const Transfer& transfer) {
 struct HttpClient::Handles {
     // The multi handle keeps the connection cache, so Keep-Alive connections
     // are reused from one request to the next.
-    std::unique_ptr<CURLM, MultiDeleter> multi;
-    std::unique_ptr<CURL, EasyDeleter> easy;
-    std::unique_ptr<curl_slist, HeaderListDeleter> headers;
+    CurlMulti multi;
+    CurlEasy easy;
+    CurlList headers;
 
     bool Create() {
         multi.reset(curl_multi_init());
-        easy.reset(curl_easy_init());
+        easy = NewCurlEasy("http");
         if (!multi || !easy)
             return false;
         for (const char* header : {"Accept: text/html, */*", "Accept-Language: zh-cn",
@@ -93,14 +84,8 @@ struct HttpClient::Handles {
         CURL* h = easy.get();
         bool ok = true;
         auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
-        set(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
-        set(curl_easy_setopt(h, CURLOPT_HTTPGET, 1L));
-        set(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http"));
         set(curl_easy_setopt(h, CURLOPT_USERAGENT, "Mozilla/3.0 (compatible; Indy Library)"));
         set(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get()));
-        // An empty proxy name switches off the proxies the environment names.
-        set(curl_easy_setopt(h, CURLOPT_PROXY, ""));
-        set(curl_easy_setopt(h, CURLOPT_NOPROXY, "*"));
         set(curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L));
         set(curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kBufferBytes));
         set(curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, kBufferBytes));

@@ -1,13 +1,23 @@
 #include "installer_check.h"
 
+#include "log.h"
+
 namespace korvale {
 
 DownloadCheck SignedInstallerCheck(PublicKey key) {
     return [key](const std::string& url, const std::string& file,
                  const std::function<bool()>& cancelled) {
-        const auto signature =
-            FetchSmallFile(url + std::string(kSignatureSuffix), kMaxSignatureBytes, cancelled);
-        return signature && VerifyFileSignature(file, *signature, key);
+        const std::string signatureUrl = url + std::string(kSignatureSuffix);
+        const auto signature = FetchSmallFile(signatureUrl, kMaxSignatureBytes, cancelled);
+        if (!signature) {
+            LogError("Installer refused: no signature at " + signatureUrl);
+            return false;
+        }
+        if (!VerifyFileSignature(file, *signature, key)) {
+            LogError("Installer refused: its signature does not match " + url);
+            return false;
+        }
+        return true;
     };
 }
 

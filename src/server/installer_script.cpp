@@ -1,6 +1,8 @@
 #include "installer_script.h"
 
 #include "atomic_file.h"
+#include "data_files.h"
+#include "log.h"
 #if defined(_WIN32)
 #include "gbk_text.h"
 #endif
@@ -34,12 +36,12 @@ std::string WindowsInstallerScript(std::string_view dataDir) {
     std::string text = "@echo off\r\n";
     text += "set path = " + WithoutEvery(dir, "kor\\") + "\r\n";
     text += "ping /n 5 127.0.0.1  >nul\r\n";
-    text += dir + std::string(kInstallerName);
+    text += FileIn(dir, kInstallerFile);
     return text;
 }
 
 std::string ShellInstallerScript(std::string_view dataDir) {
-    const std::string installer = ShellQuoted(std::string(dataDir) + std::string(kInstallerName));
+    const std::string installer = ShellQuoted(FileIn(std::string(dataDir), kInstallerFile));
     std::string text = "#!/bin/sh\n";
     text += "# Runs the downloaded installer once Korvale has ended.\n";
     text += "sleep " + std::to_string(kInstallerDelay.count()) + "\n";
@@ -50,9 +52,9 @@ std::string ShellInstallerScript(std::string_view dataDir) {
 
 std::string InstallerScriptPath(const std::string& dataDir) {
 #if defined(_WIN32)
-    return dataDir + std::string(kWindowsScriptName);
+    return FileIn(dataDir, kWindowsScriptFile);
 #else
-    return dataDir + std::string(kShellScriptName);
+    return FileIn(dataDir, kShellScriptFile);
 #endif
 }
 
@@ -64,14 +66,16 @@ std::string InstallerScriptBytes(const std::string& dataDir) {
 #endif
 }
 
-std::string InstallUpdateOnExit(const std::string& dataDir, const ScriptStarter& start) {
+Status InstallUpdateOnExit(const std::string& dataDir, const ScriptStarter& start) {
     const std::string script = InstallerScriptPath(dataDir);
-    if (auto error = WriteFileAtomically(script, InstallerScriptBytes(dataDir)); !error.empty())
-        return error;
-    // A script that does not start is not reported: the program ends as usual
-    // and no installer runs.
-    if (start)
-        start(script);
+    if (Status written = WriteFileAtomically(script, InstallerScriptBytes(dataDir)); !written)
+        return written;
+    // A script that does not start is not reported to the listener: the
+    // program ends as usual and no installer runs.
+    if (!start || !start(script))
+        LogError("Installer script " + script + " did not start");
+    else
+        LogInfo("Installer script " + script + " started");
     return {};
 }
 

@@ -5,13 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "status.h"
+
 namespace korvale {
 
-// The downloaded installer in the data folder.
-inline constexpr std::string_view kInstallerName = "apk.exe";
-// The launch scripts: the Windows build writes the first, this build the second.
-inline constexpr std::string_view kWindowsScriptName = "update.bat";
-inline constexpr std::string_view kShellScriptName = "update.sh";
 // How long the script waits before it runs the installer, so that the program
 // has ended by then.
 inline constexpr std::chrono::seconds kInstallerDelay{4};
@@ -40,9 +37,9 @@ using ScriptStarter = std::function<bool(const std::string& scriptPath)>;
 [[nodiscard]] bool StartScriptDetached(const std::string& scriptPath);
 
 // The last act of a close that installs an update: writes this platform's
-// script whole into the data folder and starts it. Returns an empty string on
-// success, else what failed; a script that cannot be written is not started.
-[[nodiscard]] std::string InstallUpdateOnExit(const std::string& dataDir,
-                                              const ScriptStarter& start = StartScriptDetached);
+// script whole into the data folder and starts it. A script that cannot be
+// written is not started.
+[[nodiscard]] Status InstallUpdateOnExit(const std::string& dataDir,
+                                         const ScriptStarter& start = StartScriptDetached);
 
 }  // namespace korvale

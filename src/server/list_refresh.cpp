@@ -1,7 +1,10 @@
 #include "list_refresh.h"
 
+#include <filesystem>
+
 #include "atomic_file.h"
 #include "fetch_text.h"
+#include "log.h"
 #include "protocol.h"
 #include "session.h"
 
@@ -36,30 +39,47 @@ struct ListKind {
 RefreshResult Refresh(Session& s, HttpClient& client, const ListKind& kind,
                       const std::string& server, const std::string& location,
                       const std::string& file, const GiveUp& giveUp) {
+    const std::string name = std::filesystem::path(file).filename().string();
     // No location means the configuration did not name this list: asking the
     // server's root instead would write whatever page it serves as the list.
-    if (location.empty())
+    if (location.empty()) {
+        LogWarning(name + " not refreshed: the configuration names no location for it");
         return {};
+    }
 
     HttpAnswer answer =
         FetchText(s, client, AppServerUrl(server, location), kMaxTextAnswerBytes, giveUp);
-    if (answer.status == FetchStatus::Cancelled)
+    if (answer.status == FetchStatus::Cancelled) {
+        LogInfo(name + " refresh cancelled");
         return {RefreshOutcome::Cancelled, {}};
+    }
     Flag& flag = s.*kind.flag;
     if (!answer.Ok()) {
         flag = 0;
+        LogWarning(name + " not downloaded; the file stays as it was");
         return {RefreshOutcome::DownloadFailed, {}};
     }
     // An error page served with status 200 must never replace the catalogue.
     if (!RowsHaveColumns(answer.body, kind.columns)) {
         flag = 0;
+        LogWarning(name + " answer is no list of " + std::to_string(kind.columns) +
+                   " columns; the file stays as it was");
         return {RefreshOutcome::Malformed, {}};
     }
     flag = 1;
-    auto error = WriteFileAtomically(file, ListFileText(kind.header, answer.body));
-    if (!error.empty())
-        return {RefreshOutcome::WriteFailed, std::move(error)};
+    Status written = WriteFileAtomically(file, ListFileText(kind.header, answer.body));
+    if (!written) {
+        LogError(name + " downloaded but not written: " + written.message());
+        return {RefreshOutcome::WriteFailed, std::move(written)};
+    }
+    LogInfo(name + " refreshed (" + std::to_string(answer.body.size()) + " bytes)");
     return {RefreshOutcome::Refreshed, {}};
+}
+
+RefreshResult SkippedAfterAFailure(const std::string& file) {
+    LogWarning(std::filesystem::path(file).filename().string() +
+               " not refreshed: an earlier list failed");
+    return {};
 }
 
 }  // namespace
@@ -95,7 +115,7 @@ RefreshResult RefreshRecommendList(Session& s, HttpClient& client, const std::st
                                    const std::string& location, const std::string& file,
                                    const GiveUp& giveUp) {
     if (s.AreaListReady.load() == 0)
-        return {};
+        return SkippedAfterAFailure(file);
     return Refresh(s, client, {kStationHeader, kStationColumns, &Session::RecommendListReady},
                    server, location, file, giveUp);
 }
@@ -104,7 +124,7 @@ RefreshResult RefreshChannelList(Session& s, HttpClient& client, const std::stri
                                  const std::string& location, const std::string& file,
                                  const GiveUp& giveUp) {
     if (s.AreaListReady.load() == 0 || s.RecommendListReady.load() == 0)
-        return {};
+        return SkippedAfterAFailure(file);
     return Refresh(s, client, {kStationHeader, kStationColumns, &Session::ChannelListReady}, server,
                    location, file, giveUp);
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "http_client.h"
+#include "status.h"
 
 namespace korvale {
 
@@ -27,7 +28,7 @@ enum class RefreshOutcome {
 
 struct RefreshResult {
     RefreshOutcome outcome = RefreshOutcome::Skipped;
-    std::string error;  // what failed, for WriteFailed
+    Status error;  // what failed, for WriteFailed
 };
 
 // True when every row of a list answer has `columns` fields. Rows end in LF or

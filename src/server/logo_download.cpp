@@ -1,30 +1,35 @@
 #include "logo_download.h"
 
 #include "atomic_file.h"
+#include "data_files.h"
 #include "fetch_text.h"
+#include "log.h"
 #include "protocol.h"
 #include "session.h"
 
 namespace korvale {
 
-std::string LogoFilePath(const std::string& dataDir, const std::string& stationId) {
-    return dataDir + stationId + ".gif";
-}
-
 LogoDownload DownloadLogo(Session& session, HttpClient& client, const std::string& appServer,
                           const std::string& stationId, const GiveUp& giveUp) {
     // The id becomes part of a file name and a URL: it must not leave the folder.
-    if (!IsStationId(stationId))
+    if (!IsStationId(stationId)) {
+        LogWarning("Logo not requested: \"" + stationId + "\" is no station id");
         return LogoDownload::BadId;
+    }
     client.SetReadTimeout(kLogoReadTimeout);
     const auto answer =
         FetchText(session, client, LogoUrl(appServer, stationId), kMaxLogoBytes, giveUp);
     if (answer.status == FetchStatus::Cancelled)
         return LogoDownload::Cancelled;
     // An empty answer is no picture; storing it would only fail to load later.
-    if (!answer.Ok() || answer.body.empty())
+    if (!answer.Ok() || answer.body.empty()) {
+        LogInfo("No logo for station " + stationId);
         return LogoDownload::NotAvailable;
-    if (!WriteFileAtomically(LogoFilePath(session.DataDir, stationId), answer.body).empty()) {
+    }
+    const Status stored =
+        WriteFileAtomically(LogoFilePath(session.DataDir, stationId), answer.body);
+    if (!stored) {
+        LogWarning("Logo of station " + stationId + " not stored: " + stored.message());
         return LogoDownload::WriteFailed;
     }
     return LogoDownload::Stored;

@@ -21,10 +21,6 @@ enum class LogoDownload {
     WriteFailed,   // the answer could not be stored
 };
 
-// The cached logo of a station: DataDir + id + ".gif". Only for ids that pass
-// IsStationId.
-[[nodiscard]] std::string LogoFilePath(const std::string& dataDir, const std::string& stationId);
-
 // Fetches "/logo/" + id + ".gif" from `appServer` through the shared client
 // (taking turns by `HttpBusy`) and stores the answer byte for byte in the
 // cache, atomically. Sets the client's read time-out to kLogoReadTimeout first.

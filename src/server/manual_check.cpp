@@ -3,6 +3,7 @@
 #include "answer_parsers.h"
 #include "fetch_text.h"
 #include "http_client.h"
+#include "log.h"
 #include "protocol.h"
 #include "session.h"
 
@@ -31,12 +32,14 @@ void TManualThread::Execute() {
     if (messages_)
         messages_->ShowTrace("manu正在运行");
     s_.ManualCheckState = 1;
+    LogInfo("Update check starts");
     Check();
     s_.ManualCheckState = 2;
 }
 
 void TManualThread::Check() {
-    const auto unavailable = [this] {
+    const auto unavailable = [this](const char* why) {
+        LogWarning(std::string("Update check: the update service is unavailable: ") + why);
         if (messages_ && !Closing())
             messages_->ShowMessage(kUpdateServiceUnavailable);
     };
@@ -47,7 +50,7 @@ void TManualThread::Check() {
         if (Closing())
             return;
         if (s_.ServerKnown.load() != 1)
-            return unavailable();
+            return unavailable("the application server is not known yet");
     }
 
     // The check asks afresh and uses the address it is given, not `AppServer`.
@@ -58,7 +61,7 @@ void TManualThread::Check() {
         return;
     std::string address;
     if (!TakeText(lookup, address))
-        return unavailable();
+        return unavailable("the lookup failed");
 
     // A failed configuration request finds no installer.
     std::string config;
@@ -71,9 +74,11 @@ void TManualThread::Check() {
     if (const auto installer = FindInstallerLocation(config))
         updateUrl = AppServerUrl(address, *installer);
     // The timer acts on the signal, so everything it reads is written first.
+    LogInfo(updateUrl.empty() ? "Update check: no update offered"
+                              : "Update check: update offered at " + updateUrl);
     s_.UpdateUrl = updateUrl;
     s_.NoUpdateFound = updateUrl.empty() ? 1 : 0;
-    s_.UpdateSignal = 1;
+    s_.UpdateSignal = UpdateNotice::CheckFinished;
 }
 
 }  // namespace korvale

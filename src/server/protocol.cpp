@@ -51,4 +51,8 @@ std::string LogoUrl(std::string_view appServer, std::string_view stationId) {
     return Joined({"http://", appServer, "/logo/", stationId, ".gif"});
 }
 
+std::string_view AddressForLog(std::string_view url) {
+    return url.substr(0, url.find('?'));
+}
+
 }  // namespace korvale

@@ -37,4 +37,8 @@ inline constexpr std::size_t kMaxLogoBytes = 2u << 20;
 [[nodiscard]] std::string AppServerUrl(std::string_view appServer, std::string_view location);
 [[nodiscard]] std::string LogoUrl(std::string_view appServer, std::string_view stationId);
 
+// A request URL as it may be logged: without its query, which can carry the
+// account's password.
+[[nodiscard]] std::string_view AddressForLog(std::string_view url);
+
 }  // namespace korvale

@@ -7,9 +7,11 @@
 #include "account_file.h"
 #include "answer_parsers.h"
 #include "atomic_file.h"
+#include "data_files.h"
 #include "fetch_text.h"
 #include "http_client.h"
 #include "list_refresh.h"
+#include "log.h"
 #include "protocol.h"
 #include "session.h"
 
@@ -40,7 +42,9 @@ bool TMyThread::StopRequested() const {
 }
 
 void TMyThread::Execute() {
+    LogInfo("Synchronisation starts: looking up the application server at " + directoryServer_);
     Synchronise();
+    LogHowSynchronisationEnded();
     if (!StopRequested())
         ServeLogoRestarts();
 
@@ -56,6 +60,15 @@ void TMyThread::Execute() {
     s_.SyncWorkerRun = 2;
 }
 
+void TMyThread::LogHowSynchronisationEnded() const {
+    if (synchronised_)
+        LogInfo("Synchronisation done");
+    else if (!failure_)
+        LogError("Synchronisation stopped: " + failure_.message());
+    else
+        LogInfo("Synchronisation stopped: asked to stop");
+}
+
 bool TMyThread::LookUpAppServer(std::string& appServer) {
     const auto url = AppServerLookupUrl(directoryServer_);
     const GiveUp stop = [this] { return StopRequested(); };
@@ -69,6 +82,8 @@ bool TMyThread::LookUpAppServer(std::string& appServer) {
         if (TakeText(answer, appServer))
             return true;
         pause = std::min(pause * 2, kLongestLookupPause);
+        LogDebug("Application server not known yet; asking again in " +
+                 std::to_string(pause.count()) + " ms");
     }
 }
 
@@ -79,6 +94,7 @@ void TMyThread::Synchronise() {
     s_.AppServer = appServer;
     s_.LogoWorkerRun = 1;
     s_.ServerKnown = 1;
+    LogInfo("Application server " + appServer);
 
     const GiveUp stop = [this] { return StopRequested(); };
     const std::string& dataDir = s_.DataDir;
@@ -87,6 +103,7 @@ void TMyThread::Synchronise() {
     AccountFile account;  // stored version and channel stay empty at a first start
 
     if (!FileExists(accountPath)) {
+        LogInfo("No account yet: asking the server for one");
         const auto answer = FetchText(s_, client_, ConfigUrl(appServer), kMaxTextAnswerBytes, stop);
         if (answer.status == FetchStatus::Cancelled)
             return;
@@ -95,12 +112,12 @@ void TMyThread::Synchronise() {
         account.userId = parsed.userId;
         account.password = parsed.password;
         failure_ = WriteAccountFile(accountPath, account.userId, account.password);
-        if (!failure_.empty())
+        if (!failure_)
             return;
     } else {
         auto stored = ReadAccountFile(accountPath);
         if (!stored) {
-            failure_ = "cannot read " + accountPath;
+            failure_ = Status::Error("cannot read " + accountPath);
             return;
         }
         account = std::move(*stored);
@@ -111,6 +128,8 @@ void TMyThread::Synchronise() {
             return;
         TakeText(answer, config);
     }
+    if (config.empty())
+        LogWarning("No configuration received: the lists keep their files");
 
     const auto locations = ParseListLocations(config);
     // Each refresh decides itself whether it downloads; a cancelled one or a
@@ -122,11 +141,11 @@ void TMyThread::Synchronise() {
                result.outcome != RefreshOutcome::WriteFailed;
     };
     if (!refreshed(RefreshAreaList(s_, client_, appServer, locations.area,
-                                   dataDir + "area_list.txt", stop)) ||
+                                   FileIn(dataDir, kAreaListFile), stop)) ||
         !refreshed(RefreshRecommendList(s_, client_, appServer, locations.recommend,
-                                        dataDir + "recommend_list.txt", stop)) ||
+                                        FileIn(dataDir, kRecommendListFile), stop)) ||
         !refreshed(RefreshChannelList(s_, client_, appServer, locations.channel,
-                                      dataDir + "channel_list.txt", stop))) {
+                                      FileIn(dataDir, kChannelListFile), stop))) {
         return;
     }
 
@@ -135,6 +154,8 @@ void TMyThread::Synchronise() {
     const bool upgrade = !account.version.empty() &&
                          (account.version != kProgramVersion || account.channel != kChannelId);
     if (upgrade) {
+        LogInfo("Account written by version " + account.version +
+                ": telling the server this version");
         const auto answer =
             FetchText(s_, client_, AccountUpgradeUrl(appServer, account.userId, account.password),
                       kMaxTextAnswerBytes, stop);
@@ -142,7 +163,7 @@ void TMyThread::Synchronise() {
             return;
         TakeText(answer, config);  // a non-empty answer is searched for the installer instead
         failure_ = WriteAccountFile(accountPath, account.userId, account.password);
-        if (!failure_.empty())
+        if (!failure_)
             return;
     }
 
@@ -150,9 +171,15 @@ void TMyThread::Synchronise() {
         s_.UpdateUrl = std::string();
         if (const auto installer = FindInstallerLocation(config)) {
             s_.UpdateUrl = AppServerUrl(appServer, *installer);
-            s_.UpdateSignal = 1;
+            s_.UpdateSignal = UpdateNotice::CheckFinished;
+            LogInfo("Update offered at " + s_.UpdateUrl.Get());
+        } else {
+            LogInfo("No update offered");
         }
+    } else {
+        LogInfo("Update reminders are off: no update is offered at start");
     }
+    synchronised_ = true;
 }
 
 void TMyThread::ServeLogoRestarts() {
@@ -163,6 +190,7 @@ void TMyThread::ServeLogoRestarts() {
         if (s_.LogoRestartRequest.load() == 1 && s_.LogoRestartRequest.exchange(0) == 1) {
             auto worker = makeLogoWorker_ ? makeLogoWorker_() : nullptr;
             if (worker) {
+                LogInfo("Starting a fresh logo worker");
                 s_.LogoWorker.Set(worker);
                 worker->Start();
             }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "status.h"
 #include "worker.h"
 
 namespace korvale {
@@ -40,9 +41,9 @@ class TMyThread final : public Worker {
     // Optional; set before Start().
     void SetTrace(SyncTrace trace) { trace_ = std::move(trace); }
 
-    // Why the synchronisation stopped short (a file error), empty otherwise.
+    // Why the synchronisation stopped short (a file error), ok otherwise.
     // Valid once the worker has finished.
-    [[nodiscard]] const std::string& Failure() const { return failure_; }
+    [[nodiscard]] const Status& Failure() const { return failure_; }
 
   protected:
     void Execute() override;
@@ -51,6 +52,7 @@ class TMyThread final : public Worker {
     [[nodiscard]] bool StopRequested() const;
     [[nodiscard]] bool LookUpAppServer(std::string& appServer);
     void Synchronise();
+    void LogHowSynchronisationEnded() const;
     void ServeLogoRestarts();
 
     Session& s_;
@@ -58,7 +60,8 @@ class TMyThread final : public Worker {
     LogoWorkerFactory makeLogoWorker_;
     std::string directoryServer_;
     SyncTrace trace_;
-    std::string failure_;
+    Status failure_;
+    bool synchronised_ = false;  // every step ran
 };
 
 }  // namespace korvale

@@ -1,36 +1,39 @@
 #include "categories.h"
 
-#include <QRegularExpression>
+#include <QAction>
+#include <QTreeWidgetItem>
+#include <QVariant>
 
 namespace korvale {
+namespace {
 
-Category CategoryOf(const QString& caption) {
-    struct Entry {
-        QString caption;
-        Category category;
-    };
-    // Asked for every painted row: the captions are converted once.
-    static const Entry kEntries[] = {
-        {QString::fromUtf8(kAllStationsCaption), Category::AllStations},
-        {QString::fromUtf8(kRecommendedCaption), Category::Recommended},
-        {QString::fromUtf8(kTypesCaption), Category::Types},
-        {QString::fromUtf8(kAreasCaption), Category::Areas},
-        {QString::fromUtf8(kFavouritesCaption), Category::Favourites},
-    };
-    for (const Entry& entry : kEntries) {
-        if (caption == entry.caption)
-            return entry.category;
-    }
-    return Category::None;
+// Where a node and the list menu's item keep what they stand for.
+constexpr int kCategoryRole = Qt::UserRole;
+
+}  // namespace
+
+void SetCategory(QTreeWidgetItem& node, Category category) {
+    node.setData(0, kCategoryRole, QVariant::fromValue(category));
 }
 
-bool IsAddFavouriteCaption(const QString& caption) {
-    // An accelerator in brackets at the end, then any remaining marker.
-    static const QRegularExpression kBracketed(QStringLiteral("\\(&.\\)$"));
-    QString plain = caption;
-    plain.remove(kBracketed);
-    plain.remove(QLatin1Char('&'));
-    return plain == QString::fromUtf8(kAddFavouriteCaption);
+Category CategoryOf(const QTreeWidgetItem* node) {
+    if (!node)
+        return Category::None;
+    const QVariant data = node->data(0, kCategoryRole);
+    return data.canConvert<Category>() ? data.value<Category>() : Category::None;
+}
+
+void SetFavouriteItemMode(QAction& item, FavouriteItemMode mode) {
+    item.setData(QVariant::fromValue(mode));
+    item.setText(QString::fromUtf8(mode == FavouriteItemMode::Add ? kAddFavouriteCaption
+                                                                  : kRemoveFavouriteCaption));
+}
+
+FavouriteItemMode FavouriteItemModeOf(const QAction& item) {
+    // An item that was never given a mode adds, as the menu starts out.
+    const QVariant data = item.data();
+    return data.canConvert<FavouriteItemMode>() ? data.value<FavouriteItemMode>()
+                                                : FavouriteItemMode::Add;
 }
 
 }  // namespace korvale

@@ -12,7 +12,8 @@
 #include <QShowEvent>
 
 #include "amounts_text.h"
-#include "ui_relay.h"
+#include "named_widget.h"
+#include "queued_calls.h"
 
 namespace korvale {
 namespace {
@@ -39,33 +40,26 @@ std::pair<int, int> BarSteps(std::uint64_t progress, std::uint64_t total) {
 
 tform6::tform6(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      relay_(std::make_shared<UiRelay>()) {
+      news_(std::make_shared<QueuedCalls<tform6>>()) {
     setObjectName(QStringLiteral("tform6"));
     setWindowTitle(QString::fromUtf8("升级程序下载"));
     setFixedSize(360, 84);
     setModal(true);
-    relay_->Attach(this);
+    news_->Attach(this);
 
-    lblDesc = new QLabel(this);
-    lblDesc->setObjectName(QStringLiteral("lblDesc"));
-    lblDesc->setGeometry(12, 12, 190, 18);
-    lblProgress =
-        new QLabel(QString::fromLatin1(kAmountsAtStart.data(), kAmountsAtStart.size()), this);
-    lblProgress->setObjectName(QStringLiteral("lblProgress"));
-    lblProgress->setGeometry(204, 12, 144, 18);
+    lblDesc = MakeNamed<QLabel>(this, "lblDesc", {12, 12, 190, 18});
+    lblProgress = MakeNamed<QLabel>(this, "lblProgress", {204, 12, 144, 18});
+    lblProgress->setText(QString::fromLatin1(kAmountsAtStart.data(), kAmountsAtStart.size()));
     lblProgress->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(12, 44, 236, 22);
+    ProgressBar1 = MakeNamed<QProgressBar>(this, "ProgressBar1", {12, 44, 236, 22});
     ProgressBar1->setTextVisible(false);
-    btnCancel = new QPushButton(QString::fromUtf8("取消升级"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setGeometry(258, 42, 90, 26);
+    btnCancel = MakeNamed<QPushButton>(this, "btnCancel", {258, 42, 90, 26});
+    btnCancel->setText(QString::fromUtf8("取消升级"));
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
 }
 
 tform6::~tform6() {
-    relay_->Detach();
+    news_->Detach();
     if (DownloadThread)
         DownloadThread->Terminate();
 }
@@ -105,17 +99,17 @@ void tform6::FormShow() {
     lblDesc->setText(QString::fromUtf8("正在下载：") +
                      QString::fromStdString(std::filesystem::path(TargetFile).filename().string()));
 
-    auto relay = relay_;
+    auto news = news_;
     auto mailbox = std::make_shared<ProgressMailbox>();
-    auto onProgress = [relay, mailbox](TFileDownLoadThread& sender, std::uint64_t progress,
-                                       std::uint64_t total) {
+    auto onProgress = [news, mailbox](TFileDownLoadThread& sender, std::uint64_t progress,
+                                      std::uint64_t total) {
         std::lock_guard lock(mailbox->mutex);
         mailbox->progress = progress;
         mailbox->total = total;
         if (mailbox->pending)
             return;
         mailbox->pending = true;
-        relay->Post([mailbox, who = sender.weak_from_this()](QWidget& dialog) {
+        news->Queue([mailbox, who = sender.weak_from_this()](tform6& dialog) {
             std::uint64_t p = 0;
             std::uint64_t t = 0;
             {
@@ -124,17 +118,16 @@ void tform6::FormShow() {
                 t = mailbox->total;
                 mailbox->pending = false;
             }
-            static_cast<tform6&>(dialog).DownloadProgress(who, p, t);
+            dialog.DownloadProgress(who, p, t);
         });
     };
-    auto onComplete = [relay](TFileDownLoadThread& sender) {
-        relay->Post([who = sender.weak_from_this()](QWidget& dialog) {
-            static_cast<tform6&>(dialog).DownloadComplete(who);
-        });
+    auto onComplete = [news](TFileDownLoadThread& sender) {
+        news->Queue(
+            [who = sender.weak_from_this()](tform6& dialog) { dialog.DownloadComplete(who); });
     };
-    auto onError = [relay](TFileDownLoadThread& sender, korvale::DownloadError error) {
-        relay->Post([who = sender.weak_from_this(), error](QWidget& dialog) {
-            static_cast<tform6&>(dialog).DownloadError(who, error);
+    auto onError = [news](TFileDownLoadThread& sender, korvale::DownloadError error) {
+        news->Queue([who = sender.weak_from_this(), error](tform6& dialog) {
+            dialog.DownloadError(who, error);
         });
     };
 

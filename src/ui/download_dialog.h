@@ -15,7 +15,8 @@ class QShowEvent;
 
 namespace korvale {
 
-class UiRelay;
+template <class Target>
+class QueuedCalls;
 
 // The download dialog `tform6` ("升级程序下载"): the file's name, the amounts
 // received, a progress bar and "取消升级", while `TFileDownLoadThread` fetches
@@ -45,20 +46,25 @@ class tform6 final : public QDialog {
 
     // Handlers. The three download ones run on the user-interface thread;
     // news from an earlier, cancelled worker is ignored.
+    // Names the file, resets the amounts and starts the download worker.
     void FormShow();
+    // "取消升级" stops the download and closes the dialog.
     void btnCancelClick();
+    // Shows the amounts received and moves the bar.
     void DownloadProgress(const Sender& sender, std::uint64_t progress, std::uint64_t total);
+    // Closes the dialog with the download completed.
     void DownloadComplete(const Sender& sender);
+    // Closes the dialog with the download failed or the file refused.
     void DownloadError(const Sender& sender, korvale::DownloadError error);
 
-    QLabel* lblDesc = nullptr;
-    QLabel* lblProgress = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QPushButton* btnCancel = nullptr;
+    QLabel* lblDesc = nullptr;             // "正在下载：" and the file's name
+    QLabel* lblProgress = nullptr;         // the amounts received of the whole
+    QProgressBar* ProgressBar1 = nullptr;  // the part received
+    QPushButton* btnCancel = nullptr;      // "取消升级"
 
-    std::string DownloadUrl;
-    std::string TargetFile;
-    std::shared_ptr<TFileDownLoadThread> DownloadThread;
+    std::string DownloadUrl;                              // the installer's address
+    std::string TargetFile;                               // where the installer is written
+    std::shared_ptr<TFileDownLoadThread> DownloadThread;  // the running download
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -68,7 +74,8 @@ class tform6 final : public QDialog {
   private:
     [[nodiscard]] bool IsCurrent(const Sender& sender) const;
 
-    std::shared_ptr<UiRelay> relay_;
+    // Carries the download worker's news to the dialog.
+    std::shared_ptr<QueuedCalls<tform6>> news_;
     DownloadCheck check_;
     bool notStarted_ = false;
 };

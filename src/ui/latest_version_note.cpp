@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "named_widget.h"
+
 namespace korvale {
 
 TForm7::TForm7(QWidget* owner)
@@ -13,14 +15,12 @@ TForm7::TForm7(QWidget* owner)
     setFixedSize(213, 96);
     setModal(true);
 
-    Label1 = new QLabel(QString::fromUtf8("当前已是最新版本"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1 = MakeNamed<QLabel>(this, "Label1", {0, 18, 213, 18});
+    Label1->setText(QString::fromUtf8("当前已是最新版本"));
     Label1->setAlignment(Qt::AlignCenter);
-    Label1->setGeometry(0, 18, 213, 18);
 
-    Button1 = new QPushButton(QString::fromUtf8("确定"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(64, 54, 84, 26);
+    Button1 = MakeNamed<QPushButton>(this, "Button1", {64, 54, 84, 26});
+    Button1->setText(QString::fromUtf8("确定"));
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 }

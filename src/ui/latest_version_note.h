@@ -15,10 +15,11 @@ class TForm7 final : public QDialog {
   public:
     explicit TForm7(QWidget* owner);
 
+    // "确定" closes the note.
     void Button1Click();
 
-    QLabel* Label1 = nullptr;
-    QPushButton* Button1 = nullptr;
+    QLabel* Label1 = nullptr;        // "当前已是最新版本"
+    QPushButton* Button1 = nullptr;  // "确定"
 };
 
 }  // namespace korvale

@@ -5,24 +5,24 @@
 #include <QTreeWidget>
 
 #include "catalogue_table.h"
+#include "failure_message.h"
 #include "main_window.h"
 
 namespace korvale {
 
-Category SelectedCategory(const TForm1& form) {
-    const QTreeWidgetItem* node = form.RzTreeView1->currentItem();
-    return node ? CategoryOf(node->text(0)) : Category::None;
+Category SelectedCategory(const QTreeWidget& tree) {
+    return CategoryOf(tree.currentItem());
 }
 
 bool PutFilter(TForm1& form, CatalogueTable& table, const std::string& filter) {
     const Status status = table.SetFilter(filter);
     if (!status)
-        form.ShowMessageCentred(QString::fromStdString(status.message()));
+        ShowFailure(form, kListsNotRead, "Filter " + filter + " refused", status);
     return status.ok();
 }
 
-void OpenListMenu(TForm1& form, QAbstractItemView* grid, const QPoint& pos) {
-    form.PopupMenu1->popup(grid->viewport()->mapToGlobal(pos));
+void OpenListMenu(QMenu& menu, QAbstractItemView* grid, const QPoint& pos) {
+    menu.popup(grid->viewport()->mapToGlobal(pos));
 }
 
 }  // namespace korvale

@@ -5,7 +5,9 @@
 #include "categories.h"
 
 class QAbstractItemView;
+class QMenu;
 class QPoint;
+class QTreeWidget;
 
 namespace korvale {
 
@@ -14,15 +16,15 @@ class CatalogueTable;
 
 // Small steps shared by the navigation, search and favourites handlers.
 
-// The category of the tree's selected node (None when no node is selected).
-[[nodiscard]] Category SelectedCategory(const TForm1& form);
+// The category of the category tree's selected node (None when no node is selected).
+[[nodiscard]] Category SelectedCategory(const QTreeWidget& tree);
 
 // Puts `filter` on `table` (filter off, set the text, filter on). A filter the
-// table refuses (a column its file lacks) is shown in the window's error box
-// with its own text and leaves the table as it was.
+// table refuses (a column its file lacks) leaves the table as it was; the
+// listener is told the lists could not be read, the log gets the reason.
 [[nodiscard]] bool PutFilter(TForm1& form, CatalogueTable& table, const std::string& filter);
 
 // Opens the list menu `PopupMenu1` at `pos`, in `grid`'s viewport coordinates.
-void OpenListMenu(TForm1& form, QAbstractItemView* grid, const QPoint& pos);
+void OpenListMenu(QMenu& menu, QAbstractItemView* grid, const QPoint& pos);
 
 }  // namespace korvale

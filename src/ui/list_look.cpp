@@ -29,8 +29,8 @@ RowLook DecideRowLook(ListGrid grid, const ListPaintState& state, bool selected,
     look.separator = kListSeparator;
     look.fill = selected ? kListSelection : kListBackground;
     look.selectedText = selected;
-    // The drill-down grid lists stations except at level 1 (sub-areas).
-    if (grid == ListGrid::DrillDown && state.listLevel != 1)
+    // The drill-down grid lists stations, except while it lists sub-areas.
+    if (grid == ListGrid::DrillDown && state.listLevel != ListKind::AreaList)
         look.icon = selected ? RowIcon::Selected : RowIcon::Normal;
     return look;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
 #include <QColor>
 
 #include "categories.h"
+#include "window_state.h"
 
 namespace korvale {
 
@@ -26,7 +26,7 @@ enum class ListGrid {
 
 // What the drawing depends on besides the row itself.
 struct ListPaintState {
-    std::int32_t listLevel = 0;
+    ListKind listLevel = ListKind::AtStart;
     Category category = Category::None;  // of the tree's selected node
     std::size_t favouriteRows = 0;       // rows of the favourites join
     std::size_t stationRows = 0;         // rows of the station table under its filter

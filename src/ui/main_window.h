@@ -8,10 +8,13 @@
 #include <QPoint>
 #include <QWidget>
 
-#include "breadcrumb.h"
 #include "skin_picture.h"
+#include "status.h"
+#include "trace_line.h"
+#include "window_state.h"
 
 class QCheckBox;
+class QImage;
 class QLabel;
 class QLCDNumber;
 class QLineEdit;
@@ -72,20 +75,35 @@ class TForm1 final : public QWidget {
     Session& session() const { return *session_; }
     CatalogueTables& tables() const { return *tables_; }
     MediaPlayer* player() const { return parts_.player; }
+    // What the window keeps for itself between its handlers: the list shown,
+    // the play mode, volume and chrome state. Tests read it, and set it up
+    // where no click leads to the situation they need.
+    const WindowState& state() const { return state_; }
+    WindowState& state() { return state_; }
 
     // Handlers, named after their component and event.
+    // Sets up the state, opens the catalogue, shows the recommended stations,
+    // primes the player silently and starts the workers.
     void FormCreate();
+    // Stops the workers, waits for them a bounded time, installs an accepted update.
     void FormClose();
+    // Paints the skin picture, or the body colour without it.
     void FormPaint(QPainter& painter);
+    // A press on the window's surface: remembered for clicks and drags; in the
+    // menu area it opens the update menu at every other press.
     void FormMouseDown(Qt::MouseButton button, Qt::MouseButtons buttons,
                        Qt::KeyboardModifiers modifiers, int x, int y);
+    // Drags the window by its title strip.
     void FormMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x, int y);
+    // A click on the title strip's hide or close area.
     void FormClick();
+    // A click on the tray icon brings the window back to the front.
     void CoolTrayIcon1Click();
+    // A press on the banner opens the product web site in the browser.
     void Image2MouseDown();
 
-    // Play control: the play button stops while a station plays, else starts
-    // the station `PlayMode` picks (defined in main_window_play.cpp).
+    // The play button: stops while a station plays, else starts the station
+    // `PlayMode` picks (main_window_play.cpp).
     void RzShapeButton1Click();
 
     // Shows `text` in a message box placed at (dx, dy) from the window's corner.
@@ -111,9 +129,8 @@ class TForm1 final : public QWidget {
     void CreateComponents();
     void CreateTitleMenus();
     void CreateTray();
-    void ApplyRoundedOutline();
     void StartWorker(const std::function<std::shared_ptr<Worker>()>& make, WorkerHandle& handle);
-    [[nodiscard]] std::string OpenCatalogue();
+    [[nodiscard]] Status OpenCatalogue();
     void PrimePlayer();
     void BindRecommended();
     void DrawVolumeBar(int volume);
@@ -126,6 +143,7 @@ class TForm1 final : public QWidget {
     TableModel* grid1Model_ = nullptr;
     TableModel* grid2Model_ = nullptr;
     SkinPicture background_;
+    WindowState state_;
     bool pressOnSurface_ = false;
     bool closeHandled_ = false;
 
@@ -134,21 +152,27 @@ class TForm1 final : public QWidget {
     // and the favourites (main_window_lists.cpp, main_window_navigation.cpp,
     // main_window_search.cpp, main_window_favourites.cpp).
   public:
+    // A click on a category node shows that category's list.
     void RzTreeView1Click();
+    // A double-click on an area or a type drills into it.
     void DBGridEh2DblClick();
+    // A double-click in the drill-down grid drills into a sub-area or plays the station.
     void DBGridxDblClick();
+    // The back button climbs one level of the drilled path.
     void RzShapeButton8Click();
+    // The search button lists the stations whose names hold the keyword.
     void RzShapeButton6Click();
+    // A press in the search box clears its placeholder "搜电台".
     void Edit1MouseDown();
+    // The favourite button adds the station last started (or the list menu's row).
     void RzShapeButton5Click();
+    // The list menu's item adds the row's station, or removes it from the favourites.
     void N2Click();
+    // Delete in the favourites list removes the selected favourite.
     void DBGridEh1KeyUp(int key, Qt::KeyboardModifiers modifiers);
     // Starts the station on the current row of the shown list, as the play
-    // button does with `PlayMode` 0 (main_window_start_from_list.cpp).
+    // button does with `PlayMode` ShownRow (main_window_start_from_list.cpp).
     void StartFromList();
-
-    // The drill-down grid in `Panel2`, built at the first drill.
-    QTableView* tempdbgrid = nullptr;
 
   private:
     void SetUpLists();
@@ -158,34 +182,54 @@ class TForm1 final : public QWidget {
     void DrillIntoArea();
     void DrillIntoType();
     void BuildDrillDownGrid();
-    void SetFavouriteItemMode(bool add);
     void RemoveSelectedFavourite();
     void ReopenTablesFromHandler();
 
+    // The drill-down grid in `Panel2`: sub-areas, or the stations of an area
+    // or a type; built at the first drill.
+    QTableView* tempdbgrid = nullptr;
     TableModel* tempModel_ = nullptr;
     std::shared_ptr<ListIcons> listIcons_;
-    Breadcrumb breadcrumb_;
 
     // Play control, status line and clock, volume and mute: the play, previous,
     // next and mute buttons, `Timer1`, the volume bar (main_window_play.cpp,
     // main_window_status.cpp, main_window_volume.cpp).
   public:
+    // The previous button plays the station before the current one in the play list.
     void RzShapeButton3Click();
+    // The next button plays the station after the current one in the play list.
     void RzShapeButton4Click();
+    // A double-click on a station in the station list plays it.
     void DBGridEh1DblClick();
+    // The status timer shows the player's state in the status line and the listening time.
     void Timer1Timer();
+    // Ticking the hidden diagnostics box resets the four trace labels.
     void CheckBox1Click();
+    // A press on the volume bar sets the volume at that point and starts a drag.
     void volDown(int x);
+    // Dragging over the volume bar follows the pointer.
     void Image6MouseMove(int x);
+    // Releasing over the volume bar ends the drag.
     void Image6MouseUp();
+    // A press on the bar's frame acts as a press on the bar.
     void Image5MouseDown(int x, int y);
+    // Dragging over the bar's frame acts as dragging over the bar.
     void Image5MouseMove(int x, int y);
+    // Releasing over the bar's frame ends the drag.
     void Image5MouseUp();
+    // The mute button silences the player, or restores the volume it had.
     void RzShapeButton7Click();
     // The playback monitor's view of the window: its trace and its notices of
     // a dropped stream being reopened reach the window through `relay`.
     static std::shared_ptr<PlayMonitorView> MakePlayMonitorView(std::shared_ptr<UiRelay> relay);
-    // From the monitor's view, on the user-interface thread.
+
+    // What the workers show, handed over by `relay` on the user-interface
+    // thread (main_window_status.cpp): the station's logo, its name, the
+    // status line, the trace labels and the reopening of a dropped stream.
+    void ShowLogo(const QImage& picture);
+    void ShowStationName(const QString& name);
+    void ShowStatus(const QString& text);
+    void ShowTrace(TraceLine line, const QString& text);
     void ShowPlayReconnecting(const std::string& url, bool reconnecting);
 
   private:
@@ -195,6 +239,7 @@ class TForm1 final : public QWidget {
     [[nodiscard]] bool StartStation();
     void StopStation();
     void ShowPlayFace(bool playing);
+    void ShowMuteFace(bool muted);
     void ShowClock(const std::string& text);
     // The station whose dropped stream the monitor is reopening; empty when none.
     std::string playReconnectingUrl_;
@@ -202,7 +247,9 @@ class TForm1 final : public QWidget {
     // Updates: the manual check, the update timer and the hand-over to the
     // update windows (main_window_updates.cpp).
   public:
+    // The title menu's "检查更新" starts a manual update check, one at a time.
     void N1Click();
+    // The update timer shows a check's result or closes the window to install.
     void Timer2Timer();
 
   private:
@@ -210,45 +257,45 @@ class TForm1 final : public QWidget {
     // Set while an update window is open, so that a second result waits for it.
     bool updateWindowOpen_ = false;
 
-  public:
-    // Components, named as the rest of the program knows them. Owned by Qt's
-    // parent chain.
-    QWidget* Panel1 = nullptr;
-    QWidget* Panel2 = nullptr;
-    QWidget* Panel6 = nullptr;
-    QLabel* Image1 = nullptr;
-    QLabel* Image2 = nullptr;
-    QLabel* Image5 = nullptr;
-    QLabel* Image6 = nullptr;
-    QLabel* Image7 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLabel* Label7 = nullptr;
-    QLabel* Label8 = nullptr;
-    QLabel* Label9 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QTreeWidget* RzTreeView1 = nullptr;
-    QTableView* DBGridEh1 = nullptr;
-    QTableView* DBGridEh2 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QToolButton* RzShapeButton1 = nullptr;
-    QToolButton* RzShapeButton3 = nullptr;
-    QToolButton* RzShapeButton4 = nullptr;
-    QToolButton* RzShapeButton5 = nullptr;
-    QToolButton* RzShapeButton6 = nullptr;
-    QToolButton* RzShapeButton7 = nullptr;
-    QToolButton* RzShapeButton8 = nullptr;
-    QLCDNumber* VrClock1 = nullptr;
-    QTimer* Timer1 = nullptr;
-    QTimer* Timer2 = nullptr;
-    QSystemTrayIcon* CoolTrayIcon1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* N2 = nullptr;
-    QMenu* PopupMenu2 = nullptr;
-    QAction* N1 = nullptr;
+  private:
+    // Components, named as the rest of the program knows them (tests and
+    // style sheets find them by these object names). Owned by Qt's parent chain.
+    QWidget* Panel1 = nullptr;  // the body: player controls, search, category tree and lists
+    QWidget* Panel2 = nullptr;  // the drill-down panel over the list area: breadcrumb, back, grid
+    QWidget* Panel6 = nullptr;  // the strip along the bottom that holds the banner
+    QLabel* Image1 = nullptr;   // the logo of the station last started
+    QLabel* Image2 = nullptr;   // the banner; a press opens the product web site
+    QLabel* Image5 = nullptr;   // the volume bar's frame; takes presses and drags as the bar
+    QLabel* Image6 = nullptr;   // the volume bar: lit up to the volume; press or drag to set it
+    QLabel* Image7 = nullptr;   // the strip under the logo, shown with the first logo
+    QLabel* Label1 = nullptr;   // the word "搜索" before the search box
+    QLabel* Label2 = nullptr;   // the status line: connecting, buffering, playing, stopped
+    QLabel* Label4 = nullptr;   // the name of the station last started
+    QLabel* Label5 = nullptr;   // the breadcrumb: the path drilled into, above the drill-down grid
+    QLabel* Label6 = nullptr;   // hidden trace of the playback monitor
+    QLabel* Label7 = nullptr;   // hidden trace of the manual update check
+    QLabel* Label8 = nullptr;   // hidden trace of the start-up synchronisation worker
+    QLabel* Label9 = nullptr;   // hidden trace of the logo worker
+    QCheckBox* CheckBox1 = nullptr;      // hidden "检测线程" box that turns the traces on
+    QTreeWidget* RzTreeView1 = nullptr;  // the category tree that chooses the list shown
+    QTableView* DBGridEh1 = nullptr;     // the station list: recommended, all, favourites, results
+    QTableView* DBGridEh2 = nullptr;     // the category list: top-level areas or station types
+    QLineEdit* Edit1 = nullptr;          // the search box for a part of a station's name
+    QToolButton* RzShapeButton1 = nullptr;  // play and stop
+    QToolButton* RzShapeButton3 = nullptr;  // previous station in the play list
+    QToolButton* RzShapeButton4 = nullptr;  // next station in the play list
+    QToolButton* RzShapeButton5 = nullptr;  // add the station last started to the favourites
+    QToolButton* RzShapeButton6 = nullptr;  // search
+    QToolButton* RzShapeButton7 = nullptr;  // mute and unmute
+    QToolButton* RzShapeButton8 = nullptr;  // back one level of the drilled path
+    QLCDNumber* VrClock1 = nullptr;         // the listening time since the last start
+    QTimer* Timer1 = nullptr;  // every 300 ms while a station plays: status line and clock
+    QTimer* Timer2 = nullptr;  // every 500 ms: turns update results into the prompt or the note
+    QSystemTrayIcon* CoolTrayIcon1 = nullptr;  // the tray icon; a click shows the window
+    QMenu* PopupMenu1 = nullptr;               // the list menu of the station and drill-down lists
+    QAction* N2 = nullptr;                     // its one item: "添加收藏" or "删除收藏"
+    QMenu* PopupMenu2 = nullptr;               // the title menu, opened in the title strip
+    QAction* N1 = nullptr;                     // its one item: "检查更新"
 };
 
 }  // namespace korvale

@@ -1,4 +1,6 @@
 // The window's chrome: outline, background, title-strip areas, tray, banner.
+#include <string>
+
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -7,14 +9,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QRegion>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
 #include "hit_areas.h"
+#include "log.h"
 #include "main_window.h"
-#include "session.h"
 
 namespace korvale {
 
@@ -39,13 +39,6 @@ void TForm1::CreateTray() {
     CoolTrayIcon1->show();
 }
 
-void TForm1::ApplyRoundedOutline() {
-    // Corners are quarter-ellipses of 24 x 24 pixels.
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(0, 0, width(), height()), 12, 12);
-    setMask(QRegion(outline.toFillPolygon().toPolygon()));
-}
-
 void TForm1::FormPaint(QPainter& painter) {
     const QPixmap& picture = background_.Get();
     if (picture.isNull()) {
@@ -62,24 +55,23 @@ void TForm1::paintEvent(QPaintEvent*) {
 }
 
 void TForm1::FormMouseDown(Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y) {
-    auto& s = session();
+    auto& s = state_;
     s.MouseDownX = x;
     s.MouseDownY = y;
     if (TitleButtonAt(x, y) != TitleArea::Menu)
         return;
-    if (s.MenuAreaToggle.load() == 1) {
-        s.MenuAreaToggle = 0;
+    if (s.MenuAreaToggle) {
+        s.MenuAreaToggle = false;
         return;
     }
-    s.MenuAreaToggle = 1;
+    s.MenuAreaToggle = true;
     PopupMenu2->popup(QPoint(geometry().left() + 260, geometry().top() + 26));
 }
 
 void TForm1::FormMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x,
                            int y) {
-    auto& s = session();
-    const int downX = s.MouseDownX.load();
-    const int downY = s.MouseDownY.load();
+    const int downX = state_.MouseDownX;
+    const int downY = state_.MouseDownY;
     if (!StartsDrag(downX, downY))
         return;
     if (buttons != Qt::LeftButton || modifiers != Qt::NoModifier)
@@ -88,8 +80,7 @@ void TForm1::FormMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modif
 }
 
 void TForm1::FormClick() {
-    auto& s = session();
-    switch (TitleButtonAt(s.MouseDownX.load(), s.MouseDownY.load())) {
+    switch (TitleButtonAt(state_.MouseDownX, state_.MouseDownY)) {
         case TitleArea::Hide:
             hide();
             break;
@@ -129,8 +120,9 @@ void TForm1::CoolTrayIcon1Click() {
 }
 
 void TForm1::Image2MouseDown() {
-    // A failure to start the browser is not reported.
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kProductWebAddress)));
+    // A failure to start the browser is not reported to the listener.
+    if (!QDesktopServices::openUrl(QUrl(QString::fromLatin1(kProductWebAddress))))
+        LogWarning(std::string("No browser opened ") + kProductWebAddress);
 }
 
 void TForm1::changeEvent(QEvent* event) {

@@ -1,7 +1,6 @@
 // The window's components at their places, sizes and colours.
 #include <QAction>
 #include <QCheckBox>
-#include <QHeaderView>
 #include <QIcon>
 #include <QLCDNumber>
 #include <QLabel>
@@ -12,24 +11,18 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "categories.h"
+#include "list_grid.h"
 #include "main_window.h"
+#include "named_widget.h"
 #include "palette.h"
 
 namespace korvale {
 namespace {
 
-template <class W>
-W* Make(QWidget* parent, const char* name, int x, int y, int w, int h) {
-    auto* widget = new W(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
-
 QToolButton* MakeButton(QWidget* parent, const char* name, QRect place, const char* face,
                         const QString& tip = {}) {
-    auto* button =
-        Make<QToolButton>(parent, name, place.x(), place.y(), place.width(), place.height());
+    auto* button = MakeNamed<QToolButton>(parent, name, place);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::NoFocus);
@@ -43,58 +36,58 @@ QToolButton* MakeButton(QWidget* parent, const char* name, QRect place, const ch
 }
 
 QTableView* MakeGrid(QWidget* parent, const char* name) {
-    auto* grid = Make<QTableView>(parent, name, 162, 160, 222, 315);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setShowGrid(false);
-    grid->horizontalHeader()->hide();
-    grid->horizontalHeader()->setStretchLastSection(true);
-    grid->verticalHeader()->hide();
-    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->verticalHeader()->setDefaultSectionSize(30);
-    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid->setFrameShape(QFrame::NoFrame);
+    auto* grid = MakeNamed<QTableView>(parent, name, {162, 160, 222, 315});
+    SetUpListGrid(*grid);
     return grid;
 }
 
 }  // namespace
 
 void TForm1::CreateComponents() {
-    Panel1 = Make<QWidget>(this, "Panel1", 0, 30, 390, 475);
+    Panel1 = MakeNamed<QWidget>(this, "Panel1", {0, 30, 390, 475});
     Panel1->setAutoFillBackground(true);
-    Panel6 = Make<QWidget>(this, "Panel6", 0, 508, 388, 60);
-    Image2 = Make<QLabel>(Panel6, "Image2", 12, 8, 364, 36);
+    Panel6 = MakeNamed<QWidget>(this, "Panel6", {0, 508, 388, 60});
+    Image2 = MakeNamed<QLabel>(Panel6, "Image2", {12, 8, 364, 36});
     Image2->setPixmap(QPixmap(QStringLiteral(":/skin/banner.png")));
     Image2->setScaledContents(true);
     Image2->setCursor(Qt::PointingHandCursor);
     Image2->setAccessibleName(QString::fromUtf8("Korvale 网站"));
     Image2->installEventFilter(this);
 
-    RzTreeView1 = Make<QTreeWidget>(Panel1, "RzTreeView1", 8, 168, 140, 217);
+    RzTreeView1 = MakeNamed<QTreeWidget>(Panel1, "RzTreeView1", {8, 168, 140, 217});
     RzTreeView1->setHeaderHidden(true);
     RzTreeView1->setFrameShape(QFrame::NoFrame);
     RzTreeView1->setRootIsDecorated(true);
-    auto* all = new QTreeWidgetItem(RzTreeView1, {QString::fromUtf8("所有电台")});
-    for (const char* caption : {"推荐电台", "类型分类", "地区分类", "我的收藏"})
-        new QTreeWidgetItem(all, {QString::fromUtf8(caption)});
+    auto* all = new QTreeWidgetItem(RzTreeView1, {QString::fromUtf8(kAllStationsCaption)});
+    SetCategory(*all, Category::AllStations);
+    const struct {
+        const char* caption;
+        Category category;
+    } nodes[] = {
+        {kRecommendedCaption, Category::Recommended},
+        {kTypesCaption, Category::Types},
+        {kAreasCaption, Category::Areas},
+        {kFavouritesCaption, Category::Favourites},
+    };
+    for (const auto& node : nodes)
+        SetCategory(*new QTreeWidgetItem(all, {QString::fromUtf8(node.caption)}), node.category);
 
     DBGridEh2 = MakeGrid(Panel1, "DBGridEh2");
     DBGridEh1 = MakeGrid(Panel1, "DBGridEh1");
 
     // The drill-down panel lies over the list area; it is shown by raising it
     // above Panel1 and hidden by lowering it behind.
-    Panel2 = Make<QWidget>(this, "Panel2", 161, 190, 233, 315);
+    Panel2 = MakeNamed<QWidget>(this, "Panel2", {161, 190, 233, 315});
     Panel2->setAutoFillBackground(true);
-    Label5 = Make<QLabel>(Panel2, "Label5", 16, 4, 177, 17);
+    Label5 = MakeNamed<QLabel>(Panel2, "Label5", {16, 4, 177, 17});
     RzShapeButton8 = MakeButton(Panel2, "RzShapeButton8", {200, 0, 30, 26}, "back.png",
                                 QString::fromUtf8("返回"));
 
-    Edit1 = Make<QLineEdit>(Panel1, "Edit1", 184, 131, 161, 18);
+    Edit1 = MakeNamed<QLineEdit>(Panel1, "Edit1", {184, 131, 161, 18});
     Edit1->setFrame(false);
     RzShapeButton6 = MakeButton(Panel1, "RzShapeButton6", {346, 128, 27, 27}, "search.png",
                                 QString::fromUtf8("搜索"));
-    Label1 = Make<QLabel>(Panel1, "Label1", 119, 134, 26, 13);
+    Label1 = MakeNamed<QLabel>(Panel1, "Label1", {119, 134, 26, 13});
     Label1->setText(QString::fromUtf8("搜索"));
 
     RzShapeButton1 =
@@ -108,14 +101,14 @@ void TForm1::CreateComponents() {
     RzShapeButton7 =
         MakeButton(Panel1, "RzShapeButton7", {238, 86, 26, 24}, nullptr, QString::fromUtf8("静音"));
 
-    Image5 = Make<QLabel>(Panel1, "Image5", 264, 93, 106, 7);
+    Image5 = MakeNamed<QLabel>(Panel1, "Image5", {264, 93, 106, 7});
     Image5->setPixmap(QPixmap(QStringLiteral(":/skin/volume_frame.png")));
-    Image6 = Make<QLabel>(Panel1, "Image6", 267, 95, 100, 3);
+    Image6 = MakeNamed<QLabel>(Panel1, "Image6", {267, 95, 100, 3});
     Image6->setAccessibleName(QString::fromUtf8("音量"));
 
     // A seven-segment clock: the unlit segments are a second display showing
     // every segment, behind the clock itself.
-    auto* unlit = Make<QLCDNumber>(Panel1, "VrClock1Unlit", 10, 23, 129, 26);
+    auto* unlit = MakeNamed<QLCDNumber>(Panel1, "VrClock1Unlit", {10, 23, 129, 26});
     unlit->setDigitCount(8);
     unlit->setSegmentStyle(QLCDNumber::Flat);
     unlit->setFrameShape(QFrame::NoFrame);
@@ -124,33 +117,33 @@ void TForm1::CreateComponents() {
     unlitColours.setColor(QPalette::WindowText, palette::kClockUnlit);
     unlit->setPalette(unlitColours);
     unlit->setAccessibleName(QString());
-    VrClock1 = Make<QLCDNumber>(Panel1, "VrClock1", 10, 23, 129, 26);
+    VrClock1 = MakeNamed<QLCDNumber>(Panel1, "VrClock1", {10, 23, 129, 26});
     VrClock1->setAttribute(Qt::WA_TranslucentBackground);
     VrClock1->setDigitCount(8);
     VrClock1->setSegmentStyle(QLCDNumber::Flat);
     VrClock1->setFrameShape(QFrame::NoFrame);
     VrClock1->display(QStringLiteral("00:00:00"));
 
-    Label2 = Make<QLabel>(Panel1, "Label2", 41, 54, 90, 16);
-    Label4 = Make<QLabel>(Panel1, "Label4", 140, 30, 157, 35);
+    Label2 = MakeNamed<QLabel>(Panel1, "Label2", {41, 54, 90, 16});
+    Label4 = MakeNamed<QLabel>(Panel1, "Label4", {140, 30, 157, 35});
     Label4->setAlignment(Qt::AlignCenter);
     Label4->setWordWrap(true);
     QFont bold = Label4->font();
     bold.setBold(true);
     Label4->setFont(bold);
 
-    Image1 = Make<QLabel>(Panel1, "Image1", 300, 12, 61, 61);
+    Image1 = MakeNamed<QLabel>(Panel1, "Image1", {300, 12, 61, 61});
     Image1->setScaledContents(true);
     Image1->setAccessibleName(QString::fromUtf8("电台标志"));
-    Image7 = Make<QLabel>(Panel1, "Image7", 300, 67, 61, 6);
+    Image7 = MakeNamed<QLabel>(Panel1, "Image7", {300, 67, 61, 6});
     Image7->setPixmap(QPixmap(QStringLiteral(":/skin/logo_strip.png")));
 
     // Worker diagnostics, kept hidden and disabled.
-    CheckBox1 = Make<QCheckBox>(Panel1, "CheckBox1", 10, 440, 60, 16);
-    Label6 = Make<QLabel>(Panel1, "Label6", 80, 440, 60, 16);
-    Label7 = Make<QLabel>(Panel1, "Label7", 140, 440, 60, 16);
-    Label8 = Make<QLabel>(Panel1, "Label8", 200, 440, 60, 16);
-    Label9 = Make<QLabel>(Panel1, "Label9", 260, 440, 60, 16);
+    CheckBox1 = MakeNamed<QCheckBox>(Panel1, "CheckBox1", {10, 440, 60, 16});
+    Label6 = MakeNamed<QLabel>(Panel1, "Label6", {80, 440, 60, 16});
+    Label7 = MakeNamed<QLabel>(Panel1, "Label7", {140, 440, 60, 16});
+    Label8 = MakeNamed<QLabel>(Panel1, "Label8", {200, 440, 60, 16});
+    Label9 = MakeNamed<QLabel>(Panel1, "Label9", {260, 440, 60, 16});
     for (QWidget* w : std::initializer_list<QWidget*>{CheckBox1, Label6, Label7, Label8, Label9}) {
         w->hide();
         w->setEnabled(false);
@@ -165,8 +158,9 @@ void TForm1::CreateComponents() {
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N2 = PopupMenu1->addAction(QString::fromUtf8("添加收藏"));
+    N2 = PopupMenu1->addAction(QString());
     N2->setObjectName(QStringLiteral("N2"));
+    SetFavouriteItemMode(*N2, FavouriteItemMode::Add);
     CreateTitleMenus();
     CreateTray();
     ConnectUpdateHandlers();

@@ -1,10 +1,13 @@
 // Favourites: adding from the button or the list menu, removing by the menu
 // or the Delete key.
+#include <utility>
+
 #include <QAction>
 #include <QKeyEvent>
 
 #include "catalogue_files.h"
 #include "catalogue_tables.h"
+#include "failure_message.h"
 #include "list_actions.h"
 #include "main_window.h"
 #include "session.h"
@@ -28,16 +31,16 @@ bool IsFavourite(CatalogueTable& favourites, const std::string& id) {
 }  // namespace
 
 void TForm1::RzShapeButton5Click() {
-    auto& s = session();
-    const bool fromMenu = s.AddFromPopup.exchange(0) != 0;
-    const Category category = SelectedCategory(*this);
+    auto& s = state_;
+    const bool fromMenu = std::exchange(s.AddFromPopup, false);
+    const Category category = SelectedCategory(*RzTreeView1);
 
     std::string id;
     if (!fromMenu) {
-        id = s.CurrentStationId.Get();
+        id = session().CurrentStationId.Get();
     } else {
-        const int level = s.ListLevel.load();
-        if (level == 1 || level == 2) {
+        const ListKind level = s.ListLevel;
+        if (level == ListKind::AreaList || level == ListKind::TypeList) {
             ShowMessageAt(kMessageDx, kMessageDy, QString::fromUtf8(kChooseStation));
             return;
         }
@@ -59,38 +62,36 @@ void TForm1::RzShapeButton5Click() {
         return;
     }
     if (const Status added = favourites.AppendRow("id", id); !added) {
-        ShowMessageCentred(QString::fromStdString(added.message()));
+        ShowFailure(*this, kFavouriteNotAdded, "Favourite " + id + " not added", added);
         return;
     }
     if (category != Category::Favourites) {
-        s.FavouritesChanged = 1;
+        s.FavouritesChanged = true;
         ShowMessageAt(kMessageDx, kMessageDy, QString::fromUtf8("收藏频道添加成功！"));
     } else {
         // Only the button adds here: the new favourite is listed at once.
         ReopenTablesFromHandler();
-        s.FavouritesChanged = 0;
-        s.PlaylistDirty = 1;
+        s.FavouritesChanged = false;
+        s.PlaylistDirty = true;
     }
 }
 
 void TForm1::N2Click() {
-    auto& s = session();
-    if (IsAddFavouriteCaption(N2->text())) {
-        s.AddFromPopup = 1;
+    if (FavouriteItemModeOf(*N2) == FavouriteItemMode::Add) {
+        state_.AddFromPopup = true;
         RzShapeButton5Click();
-    } else if (s.FavouritesShown.load() == 1) {
+    } else if (state_.FavouritesShown) {
         RemoveSelectedFavourite();
     }
 }
 
 void TForm1::DBGridEh1KeyUp(int key, Qt::KeyboardModifiers /*modifiers*/) {
     // Delete with or without modifier keys.
-    if (key == Qt::Key_Delete && session().FavouritesShown.load() == 1)
+    if (key == Qt::Key_Delete && state_.FavouritesShown)
         RemoveSelectedFavourite();
 }
 
 void TForm1::RemoveSelectedFavourite() {
-    auto& s = session();
     CatalogueTable& shown = tables().ADOQuery1;
     if (shown.RowCount() == 0) {
         ShowMessageCentred(QString::fromUtf8("收藏为空！"));
@@ -101,19 +102,20 @@ void TForm1::RemoveSelectedFavourite() {
         return;
     // favor_list.bak is written whole and then renamed over favor_list.txt in
     // one step: the favourites file is never missing or half written.
-    const auto removed = RemoveFavourite(s.DataDir, *id);
+    const auto removed = RemoveFavourite(session().DataDir, *id);
     if (!removed.ok()) {
-        ShowMessageCentred(QString::fromStdString(removed.message()));
+        ShowFailure(*this, kFavouriteNotRemoved, "Favourite " + *id + " not removed",
+                    removed.status());
         return;
     }
     ReopenTablesFromHandler();
-    s.PlaylistDirty = 1;
+    state_.PlaylistDirty = true;
     RzTreeView1Click();
 }
 
 void TForm1::ReopenTablesFromHandler() {
     if (const Status status = tables().ReopenTables(); !status)
-        ShowMessageCentred(QString::fromStdString(status.message()));
+        ShowFailure(*this, kListsNotRead, "Station lists not reopened", status);
 }
 
 }  // namespace korvale

@@ -20,9 +20,13 @@
 #include "atomic_file.h"
 #include "catalogue_tables.h"
 #include "closing_waits.h"
+#include "data_files.h"
+#include "failure_message.h"
+#include "log.h"
 #include "main_window.h"
 #include "media_player.h"
 #include "palette.h"
+#include "rounded_outline.h"
 #include "session.h"
 #include "stream_address.h"
 #include "table_model.h"
@@ -51,14 +55,17 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
 // Moves "favor_list.old" over "favor_list.txt" once: the copy is removed after
 // a successful restore so that later changes survive the next start.
 void RestoreFavourites(const std::string& dataDir) {
-    const QString kept = QString::fromStdString(dataDir + "favor_list.old");
+    const QString kept = QString::fromStdString(FileIn(dataDir, kFavouritesKeptFile));
     if (!QFile::exists(kept))
         return;
     std::error_code error;
-    std::filesystem::copy_file(kept.toStdString(), dataDir + "favor_list.txt",
+    std::filesystem::copy_file(kept.toStdString(), FileIn(dataDir, kFavouritesFile),
                                std::filesystem::copy_options::overwrite_existing, error);
-    // A failed restore is ignored; the copy stays for the next start.
-    if (!error)
+    // A failed restore is not reported to the listener; the copy stays for the
+    // next start.
+    if (error)
+        LogWarning("Favourites not restored from " + kept.toStdString() + ": " + error.message());
+    else
         QFile::remove(kept);
 }
 
@@ -88,7 +95,7 @@ TForm1::TForm1(MainWindowParts parts)
     setFixedSize(390, 584);
     setWindowIcon(QIcon(QStringLiteral(":/skin/korvale_256.png")));
     if (parts_.relay)
-        parts_.relay->Attach(this);
+        parts_.relay->Attach(*this);
     CreateComponents();
     FormCreate();
     // First show at the centre of the desktop.
@@ -126,14 +133,13 @@ void TForm1::StartWorker(const std::function<std::shared_ptr<Worker>()>& make,
 
 void TForm1::FormCreate() {
     auto& s = session();
-    // 1. Shared state, before any worker exists.
+    // The state the workers read, set before any of them exists.
     s.HttpBusy = 0;
     s.ClosingFlag = 0;
-    s.InstallOnExit = 0;
     s.NoUpdateFound = 0;
     s.PlayStartedFlag = 0;
     s.ManualCheckState = 0;
-    s.PlayRequestState = 0;
+    s.PlayRequestState = PlayRequest::Idle;
     s.PlayWorkerRun = 1;
     s.MonitoredUrl = std::string();
     s.CurrentUrl = std::string();
@@ -141,30 +147,26 @@ void TForm1::FormCreate() {
     s.ServerKnown = 0;
     s.LogoRestartRequest = 0;
 
-    // 2 and 3. Favourites kept across an update; resume mode.
+    // Favourites kept across an update come back first. A remembered last
+    // station lets the logo worker start at once and the play button resume it.
     RestoreFavourites(s.DataDir);
-    s.WorkFile = s.DataDir + "last.kor";
-    const bool resume = FileExists(s.WorkFile.Get());
+    state_.WorkFile = FileIn(s.DataDir, kLastStationFile);
+    const bool resume = FileExists(state_.WorkFile);
     s.LogoWorkerRun = resume ? 1 : 0;
-    s.PlayMode = resume ? 3 : 0;
+    state_.PlayMode = resume ? StartPick::Resume : StartPick::ShownRow;
 
-    // 4.
+    // No logo is due or shown yet.
     s.LogoStationId = std::string();
     s.ShownLogoId = std::string();
-    s.PlaylistDirty = 1;
-    s.AddFromPopup = 0;
-    s.FavouritesChanged = 0;
 
-    // 6 and 7.
+    // The body's colours and the rounded outline; the logo strip waits for a logo.
     SetBackground(Panel1, palette::kBody);
-    s.Muted = 0;
-    s.VolumeDragging = 0;
-    s.MenuAreaToggle = 0;
     Image7->hide();
     SetTextColour(Label1, palette::kSearchWord);
-    ApplyRoundedOutline();
+    ApplyRoundedOutline(*this);
 
-    // 13. The program entry sets it early for the workers; tests point it at their own folder.
+    // The skin pictures lie in the program folder. The program entry sets it
+    // early for the workers; tests point it at their own folder.
     if (s.AppDir.empty())
         s.AppDir = QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString() + "/";
     background_ = SkinPicture(AppFile("bgd.kor"));
@@ -173,26 +175,26 @@ void TForm1::FormCreate() {
     grid2Model_ = new TableModel(DBGridEh2);
     SetUpLists();
 
-    // 8. A failure here ends the creation: the window shows with the error's
-    // own text, and the steps after it are left out.
+    // Open the catalogue. A failure here ends the creation: the window shows
+    // with the message, and the steps after it are left out.
     s.ChannelListReady = 1;
     s.RecommendListReady = 1;
     s.AreaListReady = 1;
-    if (auto error = OpenCatalogue(); !error.empty()) {
-        ShowMessageCentred(QString::fromStdString(error));
+    if (const Status opened = OpenCatalogue(); !opened) {
+        ShowFailure(*this, kListsNotRead, "Station lists not opened", opened);
         return;
     }
 
-    // 9. The first list is the recommended stations; the click handler is not run.
+    // The first list is the recommended stations; the click handler is not run.
     SetBackground(RzTreeView1, palette::kBody);
     QTreeWidgetItem* all = RzTreeView1->topLevelItem(0);
     all->setExpanded(true);
     RzTreeView1->setCurrentItem(all->child(0));
 
-    // 10 to 12. The play button shows its stopped face until a start.
-    s.IsPlaying = 0;
-    RzShapeButton1->setIcon(QIcon(QPixmap(AppFile("start.kor"))));
-    RzShapeButton7->setIcon(QIcon(QPixmap(AppFile("vol1.kor"))));
+    // The play button's stopped face, the mute button's face and the volume
+    // at 60; the clock, the station's name and the status line on the body colour.
+    ShowPlayFace(false);
+    ShowMuteFace(false);
     if (parts_.player)
         parts_.player->SetVolume(60);
     DrawVolumeBar(60);
@@ -200,29 +202,28 @@ void TForm1::FormCreate() {
     SetBackground(Label4, palette::kBody);
     SetBackground(Label2, palette::kBody);
 
-    // 14 and 15.
+    // The station grid in front, the drill-down panel hidden; the search box
+    // shows its placeholder.
     DBGridEh2->lower();
     Panel2->lower();
-    s.FavouritesShown = 0;
     SetBackground(Edit1, palette::kSearchBox);
     Edit1->setText(QString::fromUtf8("搜电台"));
 
-    // 16 to 18: workers and the silent priming of the player.
+    // The workers, with the player primed silently before its monitor starts.
     StartWorker(parts_.makeSyncWorker, s.SyncWorker);
     StartWorker(parts_.makeLogoWorker, s.LogoWorker);
     PrimePlayer();
     StartWorker(parts_.makePlayWorker, s.PlayWorker);
 
-    // 19.
+    // Show the recommended stations and start the update timer with nothing
+    // pending. (Qt widgets paint double-buffered already.)
     BindRecommended();
-    // 20: Qt widgets paint double-buffered already.
-    s.UpdateSignal = 0;
+    s.UpdateSignal = UpdateNotice::Nothing;
     Timer2->start();
 }
 
-std::string TForm1::OpenCatalogue() {
-    const Status status = tables_->ReopenTables();
-    return status.ok() ? std::string() : status.message();
+Status TForm1::OpenCatalogue() {
+    return tables_->ReopenTables();
 }
 
 void TForm1::PrimePlayer() {
@@ -265,12 +266,15 @@ void TForm1::FormClose() {
 
     ClosingSteps steps;
     steps.afterLogoWorker = [&s] {
-        std::error_code ignored;  // a failed copy is ignored
-        std::filesystem::copy_file(s.AppDir + "default.gif", s.DataDir + "temp.gif",
-                                   std::filesystem::copy_options::overwrite_existing, ignored);
+        std::error_code error;  // a failed copy only leaves a line in the log
+        std::filesystem::copy_file(FileIn(s.AppDir, kDefaultLogoFile),
+                                   FileIn(s.DataDir, kLogoCopyFile),
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (error)
+            LogWarning("Default logo not copied to temp.gif: " + error.message());
     };
     RunClosingWaits(s, steps);
-    if (s.InstallOnExit.load() == 1 && parts_.installOnExit)
+    if (state_.InstallOnExit && parts_.installOnExit)
         parts_.installOnExit();
     CoolTrayIcon1->hide();
     emit closed();

@@ -1,7 +1,6 @@
 // The list grids' drawing and input: row delegates, the list menu, keys and
 // the search box, and the drill-down grid built at the first drill.
 #include <QAction>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -13,18 +12,19 @@
 #include "event_hook.h"
 #include "list_actions.h"
 #include "list_delegate.h"
+#include "list_grid.h"
 #include "main_window.h"
-#include "session.h"
+#include "named_widget.h"
 #include "table_model.h"
 
 namespace korvale {
 namespace {
 
-ListDelegate::StateSource PaintStateOf(const TForm1& form) {
-    return [&form] {
+ListDelegate::StateSource PaintStateOf(const TForm1& form, const QTreeWidget& tree) {
+    return [&form, &tree] {
         ListPaintState state;
-        state.listLevel = form.session().ListLevel.load();
-        state.category = SelectedCategory(form);
+        state.listLevel = form.state().ListLevel;
+        state.category = SelectedCategory(tree);
         state.favouriteRows = form.tables().ADOQuery1.RowCount();
         state.stationRows = form.tables().ADOTable3.RowCount();
         return state;
@@ -44,10 +44,10 @@ void RepaintOnFocusChange(QAbstractItemView* grid) {
 
 void TForm1::SetUpLists() {
     listIcons_ = std::make_shared<ListIcons>(AppFile("music.kor"), AppFile("music1.kor"));
-    DBGridEh1->setItemDelegate(
-        new ListDelegate(ListGrid::Station, listIcons_, PaintStateOf(*this), DBGridEh1));
-    DBGridEh2->setItemDelegate(
-        new ListDelegate(ListGrid::Category, listIcons_, PaintStateOf(*this), DBGridEh2));
+    DBGridEh1->setItemDelegate(new ListDelegate(ListGrid::Station, listIcons_,
+                                                PaintStateOf(*this, *RzTreeView1), DBGridEh1));
+    DBGridEh2->setItemDelegate(new ListDelegate(ListGrid::Category, listIcons_,
+                                                PaintStateOf(*this, *RzTreeView1), DBGridEh2));
     RepaintOnFocusChange(DBGridEh1);
 
     // The list follows the tree's selected node also when the keyboard moves
@@ -73,7 +73,7 @@ void TForm1::SetUpLists() {
     // category grid has none.
     DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGridEh1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { OpenListMenu(*this, DBGridEh1, pos); });
+            [this](const QPoint& pos) { OpenListMenu(*PopupMenu1, DBGridEh1, pos); });
     connect(N2, &QAction::triggered, this, [this] { N2Click(); });
     EventHook::Install(DBGridEh1, {QEvent::KeyRelease}, [this](QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -95,31 +95,15 @@ void TForm1::BuildDrillDownGrid() {
     // One grid, built at the first drill and bound afresh at each later one.
     if (tempdbgrid)
         return;
-    tempdbgrid = new QTableView(Panel2);
-    tempdbgrid->setObjectName(QStringLiteral("tempdbgrid"));
-    tempdbgrid->setItemDelegate(
-        new ListDelegate(ListGrid::DrillDown, listIcons_, PaintStateOf(*this), tempdbgrid));
+    tempdbgrid = MakeNamed<QTableView>(Panel2, "tempdbgrid", {0, 24, 222, 293});
+    SetUpListGrid(*tempdbgrid);
+    tempdbgrid->setItemDelegate(new ListDelegate(ListGrid::DrillDown, listIcons_,
+                                                 PaintStateOf(*this, *RzTreeView1), tempdbgrid));
     tempdbgrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tempdbgrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { OpenListMenu(*this, tempdbgrid, pos); });
-    tempdbgrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tempdbgrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    tempdbgrid->setShowGrid(false);
-    tempdbgrid->horizontalHeader()->hide();
-    tempdbgrid->horizontalHeader()->setStretchLastSection(true);
-    tempdbgrid->verticalHeader()->hide();
-    tempdbgrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    tempdbgrid->verticalHeader()->setDefaultSectionSize(kListRowHeight);
+            [this](const QPoint& pos) { OpenListMenu(*PopupMenu1, tempdbgrid, pos); });
     connect(tempdbgrid, &QAbstractItemView::doubleClicked, this, [this] { DBGridxDblClick(); });
-    QPalette colours = tempdbgrid->palette();
-    colours.setColor(QPalette::Base, kListBackground);
-    colours.setColor(QPalette::Window, kListBackground);
-    tempdbgrid->setPalette(colours);
     tempdbgrid->setFont(DBGridEh2->font());
-    tempdbgrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tempdbgrid->setGeometry(0, 24, 222, 293);
-    tempdbgrid->setFrameShape(QFrame::NoFrame);
-    tempdbgrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tempModel_ = new TableModel(tempdbgrid);
     tempdbgrid->show();
 }

@@ -1,5 +1,8 @@
 // Category navigation: the tree click, drilling into areas and types, and the
 // back step of the drill-down panel.
+#include <optional>
+#include <string>
+
 #include <QAction>
 #include <QLabel>
 #include <QTableView>
@@ -9,70 +12,88 @@
 #include "filter.h"
 #include "list_actions.h"
 #include "main_window.h"
-#include "session.h"
 #include "table_model.h"
 
 namespace korvale {
+namespace {
+
+struct Node {
+    std::string id;
+    std::string name;
+};
+
+// The area or type on the current row of `table`; none when it cannot be read.
+std::optional<Node> CurrentNode(const CatalogueTable& table) {
+    const auto id = table.FieldByPos(0);
+    const auto name = table.FieldByPos(1);
+    if (!id.ok() || !name.ok())
+        return std::nullopt;
+    return Node{*id, *name};
+}
+
+}  // namespace
 
 void TForm1::RzTreeView1Click() {
     ShowSelectedCategory(true);
 }
 
 void TForm1::ShowSelectedCategory(bool takeFocus) {
-    auto& s = session();
+    auto& s = state_;
     Panel2->lower();
-    s.PlaylistDirty = 1;
-    SetFavouriteItemMode(true);
-    s.ListLevel = 3;
+    s.PlaylistDirty = true;
+    SetFavouriteItemMode(*N2, FavouriteItemMode::Add);
+    s.ListLevel = ListKind::StationList;
     Panel1->raise();
     const auto show = [&](QTableView* grid) {
         grid->raise();
         if (takeFocus)
             grid->setFocus();
     };
+    // The top-level areas or the types in the category grid, under a
+    // breadcrumb that starts again from the node's caption. A failed filter
+    // has shown its message; the table shows what it held.
+    const auto showCategories = [&](ListKind level, CatalogueTable& table, const char* caption,
+                                    const char* filter) {
+        s.ListLevel = level;
+        if (filter)
+            (void)PutFilter(*this, table, filter);
+        grid2Model_->SetTable(&table);
+        s.BreadcrumbPath.Reset(caption);
+        s.FavouritesShown = false;
+        show(DBGridEh2);
+    };
     CatalogueTables& t = tables();
     // The breadcrumb label is left as it is: it is hidden with Panel2 and
     // rewritten at the next drill.
-    switch (SelectedCategory(*this)) {
+    switch (SelectedCategory(*RzTreeView1)) {
         case Category::AllStations:
             t.ADOTable3.FilterOff();
-            s.ListFilter = std::string();
+            s.ListFilter.clear();
             grid1Model_->SetTable(&t.ADOTable3);
-            s.FavouritesShown = 0;
+            s.FavouritesShown = false;
             show(DBGridEh1);
             break;
         case Category::Recommended:
             grid1Model_->SetTable(&t.ADOTable0);
-            s.FavouritesShown = 0;
+            s.FavouritesShown = false;
             show(DBGridEh1);
             break;
         case Category::Favourites:
-            if (s.FavouritesChanged.load() == 1) {
+            if (s.FavouritesChanged) {
                 ReopenTablesFromHandler();
-                s.PlaylistDirty = 1;
+                s.PlaylistDirty = true;
             }
-            s.FavouritesChanged = 0;
+            s.FavouritesChanged = false;
             grid1Model_->SetTable(&t.ADOQuery1);
-            s.FavouritesShown = 1;
+            s.FavouritesShown = true;
             show(DBGridEh1);
-            SetFavouriteItemMode(false);
+            SetFavouriteItemMode(*N2, FavouriteItemMode::Remove);
             break;
         case Category::Areas:
-            s.ListLevel = 1;
-            (void)PutFilter(*this, t.ADOTable2, "parent=0");
-            grid2Model_->SetTable(&t.ADOTable2);
-            breadcrumb_.Reset(kAreasCaption);
-            s.BreadcrumbPath = breadcrumb_.Text();
-            s.FavouritesShown = 0;
-            show(DBGridEh2);
+            showCategories(ListKind::AreaList, t.ADOTable2, kAreasCaption, "parent=0");
             break;
         case Category::Types:
-            s.ListLevel = 2;
-            grid2Model_->SetTable(&t.ADOTable1);
-            breadcrumb_.Reset(kTypesCaption);
-            s.BreadcrumbPath = breadcrumb_.Text();
-            s.FavouritesShown = 0;
-            show(DBGridEh2);
+            showCategories(ListKind::TypeList, t.ADOTable1, kTypesCaption, nullptr);
             break;
         case Category::None:
             break;
@@ -82,10 +103,10 @@ void TForm1::ShowSelectedCategory(bool takeFocus) {
 void TForm1::DBGridEh2DblClick() {
     if (DBGridEh2->model()->rowCount() == 0)
         return;
-    const int level = session().ListLevel.load();
-    if (level == 1)
+    const ListKind level = state_.ListLevel;
+    if (level == ListKind::AreaList)
         DrillIntoArea();
-    else if (level == 2)
+    else if (level == ListKind::TypeList)
         DrillIntoType();
 }
 
@@ -93,84 +114,78 @@ void TForm1::DBGridxDblClick() {
     // An empty list has nothing to drill into or to play.
     if (!tempdbgrid || tempdbgrid->model()->rowCount() == 0)
         return;
-    auto& s = session();
-    const int level = s.ListLevel.load();
-    if (level == 1) {
+    const ListKind level = state_.ListLevel;
+    if (level == ListKind::AreaList) {
         DrillIntoArea();
-    } else if (level == 4 || level == 5) {
-        s.IsPlaying = 0;
-        s.PlayMode = 0;
+    } else if (level == ListKind::AreaStations || level == ListKind::TypeStations) {
+        state_.IsPlaying = false;
+        state_.PlayMode = StartPick::ShownRow;
         StartFromList();
     }
 }
 
 void TForm1::DrillIntoArea() {
-    auto& s = session();
+    auto& s = state_;
     CatalogueTable& areas = tables().ADOTable2;
-    const auto id = areas.FieldByPos(0);
-    const auto name = areas.FieldByPos(1);
-    if (!id.ok() || !name.ok())
+    const auto area = CurrentNode(areas);
+    if (!area)
         return;
-    if (!PutFilter(*this, areas, EqualsFilterText("parent", *id)))
+    if (!PutFilter(*this, areas, EqualsFilterText("parent", area->id)))
         return;
-    breadcrumb_.Push(*name);
-    s.BreadcrumbPath = breadcrumb_.Text();
-    s.ListLevel = 4;
-    s.ParentId = *id;
-    s.PlaylistDirty = 1;
+    s.BreadcrumbPath.Push(area->name);
+    s.ListLevel = ListKind::AreaStations;
+    s.ParentId = area->id;
+    s.PlaylistDirty = true;
     BuildDrillDownGrid();
-    SetFavouriteItemMode(true);
+    SetFavouriteItemMode(*N2, FavouriteItemMode::Add);
     if (areas.Eof()) {
         // No sub-areas: the area's own stations.
-        const std::string stations = EqualsFilterText("dyn_area", *id);
+        const std::string stations = EqualsFilterText("dyn_area", area->id);
         if (PutFilter(*this, tables().ADOTable3, stations))
             s.ListFilter = stations;
         tempModel_->SetTable(&tables().ADOTable3);
     } else {
-        s.ListLevel = 1;
+        s.ListLevel = ListKind::AreaList;
         tempModel_->SetTable(&areas);
     }
-    Label5->setText(QString::fromStdString(s.BreadcrumbPath.Get()));
+    Label5->setText(QString::fromStdString(s.BreadcrumbPath.Text()));
     Panel2->raise();
     tempdbgrid->setFocus();
 }
 
 void TForm1::DrillIntoType() {
-    auto& s = session();
-    CatalogueTable& types = tables().ADOTable1;
-    const auto id = types.FieldByPos(0);
-    const auto name = types.FieldByPos(1);
-    if (!id.ok() || !name.ok())
+    auto& s = state_;
+    const auto type = CurrentNode(tables().ADOTable1);
+    if (!type)
         return;
-    const std::string stations = EqualsFilterText("type", *id);
+    const std::string stations = EqualsFilterText("type", type->id);
     if (!PutFilter(*this, tables().ADOTable3, stations))
         return;
     s.ListFilter = stations;
-    breadcrumb_.Push(*name);
-    s.BreadcrumbPath = breadcrumb_.Text();
-    s.ListLevel = 5;
-    s.PlaylistDirty = 1;
-    Label5->setText(QString::fromStdString(s.BreadcrumbPath.Get()));
+    s.BreadcrumbPath.Push(type->name);
+    s.ListLevel = ListKind::TypeStations;
+    s.PlaylistDirty = true;
+    Label5->setText(QString::fromStdString(s.BreadcrumbPath.Text()));
     BuildDrillDownGrid();
-    SetFavouriteItemMode(true);
+    SetFavouriteItemMode(*N2, FavouriteItemMode::Add);
     tempModel_->SetTable(&tables().ADOTable3);
     Panel2->raise();
     tempdbgrid->setFocus();
 }
 
 void TForm1::RzShapeButton8Click() {
-    auto& s = session();
-    const int level = s.ListLevel.load();
-    if (level == 5) {
+    auto& s = state_;
+    const ListKind level = s.ListLevel;
+    if (level == ListKind::TypeStations) {
         RzTreeView1Click();  // back to the types
         return;
     }
-    if (level != 4 && level != 1) {
+    if (level != ListKind::AreaStations && level != ListKind::AreaList) {
         ShowMessageCentred(QString::fromUtf8("预期之外！"));
         return;
     }
     CatalogueTable& areas = tables().ADOTable2;
-    if (!PutFilter(*this, areas, EqualsFilterText("id", s.ParentId.Get())))
+    if (!PutFilter(*this, areas, EqualsFilterText("id", s.ParentId)))
         return;
     const auto parent = areas.FieldByPos(3);
     if (parent.ok())
@@ -180,17 +195,12 @@ void TForm1::RzShapeButton8Click() {
         RzTreeView1Click();
         return;
     }
-    breadcrumb_.Pop();
-    s.BreadcrumbPath = breadcrumb_.Text();
-    Label5->setText(QString::fromStdString(s.BreadcrumbPath.Get()));
+    s.BreadcrumbPath.Pop();
+    Label5->setText(QString::fromStdString(s.BreadcrumbPath.Text()));
     (void)PutFilter(*this, areas, EqualsFilterText("parent", *parent));
     BuildDrillDownGrid();
     tempModel_->SetTable(&areas);
-    s.ListLevel = 1;
-}
-
-void TForm1::SetFavouriteItemMode(bool add) {
-    N2->setText(QString::fromUtf8(add ? kAddFavouriteCaption : kRemoveFavouriteCaption));
+    s.ListLevel = ListKind::AreaList;
 }
 
 }  // namespace korvale

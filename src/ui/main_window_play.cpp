@@ -19,8 +19,12 @@
 #include <QTreeWidget>
 
 #include "catalogue_tables.h"
+#include "data_files.h"
 #include "elapsed_clock.h"
+#include "failure_message.h"
 #include "last_station.h"
+#include "list_actions.h"
+#include "log.h"
 #include "main_window.h"
 #include "media_player.h"
 #include "play_list.h"
@@ -82,7 +86,7 @@ void TForm1::ConnectPlayControls() {
 }
 
 void TForm1::RzShapeButton1Click() {
-    if (session().IsPlaying.load() == 1) {
+    if (state_.IsPlaying) {
         StopStation();
         return;
     }
@@ -90,14 +94,14 @@ void TForm1::RzShapeButton1Click() {
 }
 
 void TForm1::RzShapeButton3Click() {
-    session().IsPlaying = 0;
-    session().PlayMode = 1;
+    state_.IsPlaying = false;
+    state_.PlayMode = StartPick::Previous;
     RzShapeButton1Click();
 }
 
 void TForm1::RzShapeButton4Click() {
-    session().IsPlaying = 0;
-    session().PlayMode = 2;
+    state_.IsPlaying = false;
+    state_.PlayMode = StartPick::Next;
     RzShapeButton1Click();
 }
 
@@ -108,15 +112,15 @@ void TForm1::DBGridEh1DblClick() {
         return;
     if (rows->rowCount() == 1 && rows->index(0, 0).data().toString().isEmpty())
         return;
-    session().PlayMode = 0;
-    session().IsPlaying = 0;
+    state_.PlayMode = StartPick::ShownRow;
+    state_.IsPlaying = false;
     RzShapeButton1Click();
 }
 
 void TForm1::StopStation() {
     auto& s = session();
-    s.PlayRequestState = 2;
-    s.IsPlaying = 0;
+    s.PlayRequestState = PlayRequest::Stop;
+    state_.IsPlaying = false;
     // The next start applies its address even when it is the one that played last.
     s.MonitoredUrl = std::string();
     playReconnectingUrl_.clear();
@@ -127,9 +131,7 @@ void TForm1::StopStation() {
 }
 
 void TForm1::ShowPlayFace(bool playing) {
-    const QString face = QString::fromStdString(session().AppDir) +
-                         QString::fromLatin1(playing ? "stop.kor" : "start.kor");
-    RzShapeButton1->setIcon(QIcon(QPixmap(face)));
+    RzShapeButton1->setIcon(QIcon(QPixmap(AppFile(playing ? "stop.kor" : "start.kor"))));
     RzShapeButton1->setAccessibleName(QString::fromUtf8(playing ? "停止" : "播放"));
 }
 
@@ -138,17 +140,19 @@ namespace {
 // The catalogue look-up of previous, next and resume: the station `id` in the
 // all-stations table, unfiltered; afterwards the table shows the list as it
 // was, with the same row selected. None when no row has the id.
-std::optional<Station> LookUpStation(Session& s, CatalogueTable& all, const std::string& id) {
+std::optional<Station> LookUpStation(const std::string& listFilter, CatalogueTable& all,
+                                     const std::string& id) {
     const std::size_t idColumn = all.ColumnIndex("id").value_or(0);
     const std::string selected = all.CurrentIndex() ? Field(all, "id") : std::string();
     all.FilterOff();
     std::optional<Station> found;
     if (!id.empty() && all.FindFirst(idColumn, id))
         found = CurrentStation(all);
-    if (const std::string filter = s.ListFilter.Get(); !filter.empty()) {
+    if (!listFilter.empty()) {
         // The filter was valid when the list was shown; should the file have
         // changed under it meanwhile, the list stays unfiltered.
-        (void)all.SetFilter(filter);
+        if (const Status filtered = all.SetFilter(listFilter); !filtered)
+            LogWarning("Station list left unfiltered: " + filtered.message());
     }
     if (selected.empty())
         all.First();
@@ -161,31 +165,32 @@ std::optional<Station> LookUpStation(Session& s, CatalogueTable& all, const std:
 
 bool TForm1::StartStation() {
     auto& s = session();
-    const std::int32_t mode = s.PlayMode.load();
+    const StartPick mode = state_.PlayMode;
     std::optional<Station> station;
-    CatalogueTable* shownList = nullptr;  // mode 0: the list the play list is made of
+    CatalogueTable* shownList = nullptr;  // ShownRow: the list the play list is made of
 
     auto refuse = [&](const char* message) {
+        LogInfo("Start refused in play mode " + std::to_string(static_cast<int>(mode)) +
+                (message ? std::string(": ") + message : std::string(": nothing to start")));
         if (message)
             ShowMessageCentred(QString::fromUtf8(message));
         // A station that plays on keeps the play button able to stop it.
-        if (s.PlayRequestState.load() == 1)
-            s.IsPlaying = 1;
+        if (s.PlayRequestState.load() == PlayRequest::Play)
+            state_.IsPlaying = true;
         return false;
     };
 
-    if (mode == 0) {
-        const std::int32_t level = s.ListLevel.load();
-        if (level == 1 || level == 2)
+    if (mode == StartPick::ShownRow) {
+        const ListKind level = state_.ListLevel;
+        if (level == ListKind::AreaList || level == ListKind::TypeList)
             return refuse(kChooseStation);
-        const QTreeWidgetItem* node = RzTreeView1->currentItem();
-        const QString category = node ? node->text(0) : QString();
-        const bool favourites = category == QString::fromUtf8("我的收藏");
-        shownList = category == QString::fromUtf8("推荐电台") ? &tables().ADOTable0
-                    : favourites                              ? &tables().ADOQuery1
-                                                              : &tables().ADOTable3;
+        const Category category = SelectedCategory(*RzTreeView1);
+        const bool favourites = category == Category::Favourites;
+        shownList = category == Category::Recommended ? &tables().ADOTable0
+                    : favourites                      ? &tables().ADOQuery1
+                                                      : &tables().ADOTable3;
         if (favourites && shownList->RowCount() == 0) {
-            if (s.PlayRequestState.load() != 1)
+            if (s.PlayRequestState.load() != PlayRequest::Play)
                 Timer1->stop();
             ShowMessageAt(kMessageDx, kMessageDy, QString::fromUtf8(kEmptyFavourites));
             return refuse(nullptr);
@@ -194,28 +199,29 @@ bool TForm1::StartStation() {
         if (!shownList->CurrentIndex())
             return refuse(nullptr);
         station = CurrentStation(*shownList);
-    } else if (mode == 1 || mode == 2) {
+    } else if (mode == StartPick::Previous || mode == StartPick::Next) {
         RepaintHold hold(this);
-        const auto lines = ReadPlayList(std::filesystem::path(s.DataDir) / "tmpId.txt");
-        const auto answer =
-            lines.ok() ? WalkPlayList(*lines, s.CurrentStationId.Get(),
-                                      mode == 1 ? PlayListStep::Previous : PlayListStep::Next)
-                       : std::nullopt;
+        const auto lines = ReadPlayList(FileIn(s.DataDir, kPlayListFile));
+        if (!lines.ok())
+            LogWarning(lines.message());
+        const auto answer = lines.ok()
+                                ? WalkPlayList(*lines, s.CurrentStationId.Get(),
+                                               mode == StartPick::Previous ? PlayListStep::Previous
+                                                                           : PlayListStep::Next)
+                                : std::nullopt;
         if (!answer)
             return refuse(kStationUnavailable);
         // The walk moves on even when this station is missing from the
         // catalogue, so that the next press goes past it.
         s.CurrentStationId = *answer;
-        station = LookUpStation(s, tables().ADOTable3, *answer);
+        station = LookUpStation(state_.ListFilter, tables().ADOTable3, *answer);
         if (!station)
             return refuse(kStationUnavailable);
-    } else if (mode == 3) {
+    } else {  // Resume
         RepaintHold hold(this);
-        station = LookUpStation(s, tables().ADOTable3, s.CurrentStationId.Get());
+        station = LookUpStation(state_.ListFilter, tables().ADOTable3, s.CurrentStationId.Get());
         if (!station)
             return refuse(kStationUnavailable);
-    } else {
-        return refuse(nullptr);
     }
 
     // Addresses come from downloaded lists: only stream addresses reach the player.
@@ -232,39 +238,40 @@ bool TForm1::StartStation() {
     s.CurrentUrl = station->url;
     Label4->setText(QString::fromStdString(station->name));
     s.CurrentStationId = station->id;
-    if (mode == 0 && s.PlaylistDirty.load() == 1) {
+    if (mode == StartPick::ShownRow && state_.PlaylistDirty) {
         RepaintHold hold(this);
         const auto ring = BuildPlayListRing(*shownList, *shownList->CurrentIndex());
-        const Status written = WritePlayList(std::filesystem::path(s.DataDir) / "tmpId.txt", ring);
+        const Status written = WritePlayList(FileIn(s.DataDir, kPlayListFile), ring);
         if (written.ok())
-            s.PlaylistDirty = 0;
+            state_.PlaylistDirty = false;
         else
-            ShowMessageCentred(QString::fromStdString(written.message()));
+            ShowFailure(*this, kPlayListNotSaved, "Play list not written", written);
     }
-    if (mode == 3)
+    if (mode == StartPick::Resume)
         s.MonitoredUrl = std::string();
 
     // The common tail.
-    s.IsPlaying = 1;
+    state_.IsPlaying = true;
     if (!Timer1->isActive())
         Timer1->start();
-    s.PlayStartTime = TimeOfDayFraction(QTime::currentTime().msecsSinceStartOfDay());
+    state_.PlayStartTime = TimeOfDayFraction(QTime::currentTime().msecsSinceStartOfDay());
     ShowClock(ClockText({}));
     Label2->setText(QString::fromUtf8(kStatusConnecting.data(), kStatusConnecting.size()));
     Label2->resize(100, Label2->height());
     playReconnectingUrl_.clear();
     ShowPlayFace(true);
-    s.PlayRequestState = 1;
-    s.PlayMode = 3;
+    s.PlayRequestState = PlayRequest::Play;
+    state_.PlayMode = StartPick::Resume;
     s.LogoStationId = station->id;
-    const Status remembered = WriteLastStation(std::filesystem::path(s.DataDir) / "last.kor",
+    const Status remembered = WriteLastStation(FileIn(s.DataDir, kLastStationFile),
                                                {station->id, Label4->text().toStdString()});
     if (!remembered.ok())
-        ShowMessageCentred(QString::fromStdString(remembered.message()));
+        ShowFailure(*this, kStationNotRemembered, "Last station not written", remembered);
 
     if (stalled && wmp01) {
         // The monitor leaves a stalled player to us: open the station directly
         // and tell the monitor it is applied, so it does not open it again.
+        LogInfo("Player stalled: the play control opens " + station->url + " itself");
         wmp01->SetURL(station->url);
         wmp01->Play();
         if (wmp01->Mute())

@@ -3,9 +3,9 @@
 #include <QTreeWidget>
 
 #include "catalogue_tables.h"
+#include "failure_message.h"
 #include "filter.h"
 #include "main_window.h"
-#include "session.h"
 
 namespace korvale {
 namespace {
@@ -17,7 +17,6 @@ constexpr int kSearchMessageDy = 250;
 }  // namespace
 
 void TForm1::RzShapeButton6Click() {
-    auto& s = session();
     // The result is shown as the list of all stations, whatever comes next.
     RzTreeView1->setCurrentItem(RzTreeView1->topLevelItem(0));
     RzTreeView1Click();
@@ -31,7 +30,7 @@ void TForm1::RzShapeButton6Click() {
         ShowMessageAt(kSearchMessageDx, kSearchMessageDy, QString::fromUtf8("搜索关键字不能为空"));
         return;
     }
-    s.PlaylistDirty = 1;
+    state_.PlaylistDirty = true;
 
     // "%" in the keyword stays the pattern's wildcard and "_" is literal (the
     // table's like). Quotes are doubled, so no keyword breaks the expression;
@@ -45,10 +44,10 @@ void TForm1::RzShapeButton6Click() {
     }
     if (!status) {
         // Only a station list without a name column gets here.
-        ShowMessageCentred(QString::fromStdString(status.message()));
+        ShowFailure(*this, kListsNotRead, "Search not filtered", status);
         return;
     }
-    s.ListFilter = filter;
+    state_.ListFilter = filter;
     if (stations.Eof())
         ShowMessageAt(kSearchMessageDx, kSearchMessageDy, QString::fromUtf8("没有搜索到指定频道"));
 }

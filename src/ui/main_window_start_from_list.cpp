@@ -3,8 +3,8 @@
 
 namespace korvale {
 
-// The lists set `IsPlaying` 0 and `PlayMode` 0 first, so the play button
-// starts the station on the current row of the shown list.
+// The lists clear `IsPlaying` and set `PlayMode` to ShownRow first, so the
+// play button starts the station on the current row of the shown list.
 void TForm1::StartFromList() {
     RzShapeButton1Click();
 }

@@ -4,8 +4,10 @@
 #include <string>
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLCDNumber>
 #include <QLabel>
+#include <QPixmap>
 #include <QString>
 #include <QTime>
 
@@ -33,17 +35,11 @@ class WindowPlayMonitorView final : public PlayMonitorView {
         if (text == lastTrace_)
             return;
         lastTrace_ = text;
-        relay_->Post([trace = QString::fromStdString(text)](QWidget& target) {
-            auto& form = static_cast<TForm1&>(target);
-            if (form.CheckBox1->isChecked())
-                form.Label6->setText(trace);
-        });
+        relay_->ShowTrace(TraceLine::PlayMonitor, text);
     }
 
     void ShowReconnecting(const std::string& url, bool reconnecting) override {
-        relay_->Post([url, reconnecting](QWidget& target) {
-            static_cast<TForm1&>(target).ShowPlayReconnecting(url, reconnecting);
-        });
+        relay_->ShowPlayReconnecting(url, reconnecting);
     }
 
   private:
@@ -70,7 +66,7 @@ void TForm1::Timer1Timer() {
     ClockReading elapsed;
     if (!step.resetClock) {
         const double now = TimeOfDayFraction(QTime::currentTime().msecsSinceStartOfDay());
-        elapsed = ElapsedBetween(s.PlayStartTime.load(), now);
+        elapsed = ElapsedBetween(state_.PlayStartTime, now);
     }
     ShowClock(ClockText(elapsed));
     if (step.text)
@@ -96,10 +92,30 @@ void TForm1::ShowPlayReconnecting(const std::string& url, bool reconnecting) {
         return;
     }
     // A notice about a station the listener has since left or stopped is stale.
-    if (s.IsPlaying.load() != 1 || url != s.CurrentUrl.Get())
+    if (!state_.IsPlaying || url != s.CurrentUrl.Get())
         return;
     playReconnectingUrl_ = url;
     Label2->setText(Text(kStatusConnecting));
+}
+
+void TForm1::ShowLogo(const QImage& picture) {
+    Image1->setPixmap(QPixmap::fromImage(picture));
+    Image7->show();
+}
+
+void TForm1::ShowStationName(const QString& name) {
+    Label4->setText(name);
+}
+
+void TForm1::ShowStatus(const QString& text) {
+    Label2->setText(text);
+}
+
+void TForm1::ShowTrace(TraceLine line, const QString& text) {
+    if (!CheckBox1->isChecked())
+        return;
+    QLabel* label = line == TraceLine::PlayMonitor ? Label6 : Label7;
+    label->setText(text);
 }
 
 void TForm1::CheckBox1Click() {

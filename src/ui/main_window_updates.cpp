@@ -34,16 +34,16 @@ void TForm1::N1Click() {
 
 void TForm1::Timer2Timer() {
     auto& s = session();
-    const std::int32_t signal = s.UpdateSignal.load();
-    if (signal == 2) {
-        s.InstallOnExit = 1;
+    const UpdateNotice signal = s.UpdateSignal.load();
+    if (signal == UpdateNotice::InstallerReady) {
+        state_.InstallOnExit = true;
         close();
         return;
     }
     // A result that comes while a prompt or note is open waits for it to close.
-    if (signal != 1 || updateWindowOpen_)
+    if (signal != UpdateNotice::CheckFinished || updateWindowOpen_)
         return;
-    s.UpdateSignal = 0;
+    s.UpdateSignal = UpdateNotice::Nothing;
     // A list that failed to download at start silences every result of this run.
     if (s.ChannelListReady.load() != 1 || s.AreaListReady.load() != 1 ||
         s.RecommendListReady.load() != 1) {

@@ -28,9 +28,11 @@ bool OverBarColumns(int frameX) {
 // handlers with the pointer's position within that label.
 class VolumeMouse final : public QObject {
   public:
-    explicit VolumeMouse(TForm1& form) : QObject(&form), form_(form) {
-        form_.Image6->installEventFilter(this);
-        form_.Image5->installEventFilter(this);
+    // `bar` is `Image6`, `frame` `Image5`.
+    VolumeMouse(TForm1& form, QLabel* bar, QLabel* frame)
+        : QObject(&form), form_(form), bar_(bar), frame_(frame) {
+        bar_->installEventFilter(this);
+        frame_->installEventFilter(this);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -39,7 +41,7 @@ class VolumeMouse final : public QObject {
             type != QEvent::MouseButtonRelease)
             return false;
         const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-        if (watched == form_.Image6) {
+        if (watched == bar_) {
             if (type == QEvent::MouseButtonPress)
                 form_.volDown(at.x());
             else if (type == QEvent::MouseMove)
@@ -48,7 +50,7 @@ class VolumeMouse final : public QObject {
                 form_.Image6MouseUp();
             return true;
         }
-        if (watched == form_.Image5) {
+        if (watched == frame_) {
             if (type == QEvent::MouseButtonPress)
                 form_.Image5MouseDown(at.x(), at.y());
             else if (type == QEvent::MouseMove)
@@ -62,33 +64,34 @@ class VolumeMouse final : public QObject {
 
   private:
     TForm1& form_;
+    QLabel* bar_;
+    QLabel* frame_;
 };
 
 }  // namespace
 
 void TForm1::InstallVolumeMouse() {
-    new VolumeMouse(*this);  // a child of the window
+    new VolumeMouse(*this, Image6, Image5);  // a child of the window
 }
 
 void TForm1::volDown(int x) {
-    auto& s = session();
-    if (s.Muted.load() == 1 || !player())
+    if (state_.Muted || !player())
         return;
     // A drag may carry the pointer beyond the bar; the volume stays on its scale.
     const int volume = std::clamp(x, 0, kVolumeBarWidth);
     player()->SetVolume(volume);
     DrawVolumeBar(volume);
-    s.VolumeDragging = 1;
+    state_.VolumeDragging = true;
 }
 
 void TForm1::Image6MouseMove(int x) {
-    if (session().Muted.load() != 1 && session().VolumeDragging.load() == 1)
+    if (!state_.Muted && state_.VolumeDragging)
         volDown(x);
 }
 
 void TForm1::Image6MouseUp() {
-    if (session().Muted.load() != 1)
-        session().VolumeDragging = 0;
+    if (!state_.Muted)
+        state_.VolumeDragging = false;
 }
 
 void TForm1::Image5MouseDown(int x, int /*y*/) {
@@ -106,7 +109,7 @@ void TForm1::Image5MouseUp() {
 }
 
 void TForm1::RzShapeButton7Click() {
-    auto& s = session();
+    auto& s = state_;
     MediaPlayer* wmp01 = player();
     if (!wmp01)
         return;
@@ -115,18 +118,20 @@ void TForm1::RzShapeButton7Click() {
     const int volume = wmp01->Volume();
     const bool mute = volume != 0;
     if (mute) {
-        s.Muted = 1;
+        s.Muted = true;
         s.SavedVolume = volume;
         wmp01->SetVolume(0);
     } else {
-        s.Muted = 0;
-        wmp01->SetVolume(s.SavedVolume.load());
+        s.Muted = false;
+        wmp01->SetVolume(s.SavedVolume);
     }
-    const QString face =
-        QString::fromStdString(s.AppDir) + QString::fromLatin1(mute ? "vol2.kor" : "vol1.kor");
-    RzShapeButton7->setIcon(QIcon(QPixmap(face)));
-    RzShapeButton7->setAccessibleName(QString::fromUtf8(mute ? "取消静音" : "静音"));
+    ShowMuteFace(mute);
     DrawVolumeBar(wmp01->Volume());
+}
+
+void TForm1::ShowMuteFace(bool muted) {
+    RzShapeButton7->setIcon(QIcon(QPixmap(AppFile(muted ? "vol2.kor" : "vol1.kor"))));
+    RzShapeButton7->setAccessibleName(QString::fromUtf8(muted ? "取消静音" : "静音"));
 }
 
 }  // namespace korvale

@@ -1,33 +1,45 @@
 #pragma once
 
-#include <functional>
-#include <memory>
-#include <mutex>
+#include <string>
 
-#include <QPointer>
-#include <QWidget>
+#include "queued_calls.h"
+#include "trace_line.h"
+
+class QImage;
 
 namespace korvale {
 
-// Hands work from worker threads to the user-interface thread. Workers keep a
-// shared reference; the window detaches itself when it goes, after which
-// posts are dropped, so a worker still running at exit never touches a
-// destroyed widget.
+class TForm1;
+
+// How workers reach the main window: one named call for each thing they show.
+// Calls come from the workers' threads and run on the user-interface thread.
+// Workers keep a shared reference; the window attaches itself and detaches when
+// it goes, after which calls are dropped.
 class UiRelay final {
   public:
     UiRelay() = default;
     UiRelay(const UiRelay&) = delete;
     UiRelay& operator=(const UiRelay&) = delete;
 
-    void Attach(QWidget* target);
-
-    // Runs `work` later on the user-interface thread, if the window still exists.
-    void Post(std::function<void(QWidget& target)> work);
+    void Attach(TForm1& window);
     void Detach();
 
+    // A decoded station logo.
+    void ShowLogo(const QImage& picture);
+    // The station name line and the status line, UTF-8.
+    void ShowStationName(const std::string& name);
+    void ShowStatus(const std::string& text);
+    void ShowTrace(TraceLine line, const std::string& text);
+    // The playback monitor reopens the dropped stream of `url` (true), or no
+    // longer does (false).
+    void ShowPlayReconnecting(const std::string& url, bool reconnecting);
+    // Shows `text` in a centred message box and returns once the listener has
+    // dismissed it; at once when it cannot be shown (no window, or its close
+    // has begun, after which a box would outlive it).
+    void ShowMessageAndWait(const std::string& text);
+
   private:
-    std::mutex mutex_;
-    QWidget* target_ = nullptr;
+    QueuedCalls<TForm1> calls_;
 };
 
 }  // namespace korvale

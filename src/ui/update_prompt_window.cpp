@@ -5,29 +5,31 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QPainterPath>
 #include <QPushButton>
-#include <QRegion>
 
 #include "account_file.h"
 #include "atomic_file.h"
+#include "data_files.h"
 #include "installer_script.h"
+#include "log.h"
+#include "named_widget.h"
+#include "rounded_outline.h"
 #include "session.h"
 
 namespace korvale {
 namespace {
 
-constexpr const char* kFavourites = "favor_list.txt";
-constexpr const char* kFavouritesKept = "favor_list.old";
+constexpr const char* kReminderNotChanged = "提醒设置保存失败";
 
 // The favourites as they are now, restored by the next start after the update.
 void KeepFavourites(const std::string& dataDir) {
     std::string bytes;
-    if (!ReadWholeFile(dataDir + kFavourites, bytes))
+    if (!ReadWholeFile(FileIn(dataDir, kFavouritesFile), bytes))
         return;  // no favourites file: nothing to keep
-    // A failed copy is not reported: the update goes on, and the installer
-    // leaves the data folder alone.
-    [[maybe_unused]] const auto error = WriteFileAtomically(dataDir + kFavouritesKept, bytes);
+    // A failed copy is not reported to the listener: the update goes on, and
+    // the installer leaves the data folder alone.
+    if (const Status kept = WriteFileAtomically(FileIn(dataDir, kFavouritesKeptFile), bytes); !kept)
+        LogWarning("Favourites not kept for after the update: " + kept.message());
 }
 
 }  // namespace
@@ -45,22 +47,18 @@ TForm2::TForm2(UpdatePromptParts parts, QWidget* owner)
                        "QDialog#TForm2 QLabel, QDialog#TForm2 QCheckBox"
                        " { color: rgb(0, 0, 0); }"));
 
-    Label1 = new QLabel(QString::fromUtf8("程序已有新的版本，是否升级？"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1 = MakeNamed<QLabel>(this, "Label1", {0, 14, kClientWidth, 18});
+    Label1->setText(QString::fromUtf8("程序已有新的版本，是否升级？"));
     Label1->setAlignment(Qt::AlignCenter);
-    Label1->setGeometry(0, 14, kClientWidth, 18);
 
-    CheckBox1 = new QCheckBox(QString::fromUtf8("不再提醒"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setGeometry(20, 40, 120, 18);
+    CheckBox1 = MakeNamed<QCheckBox>(this, "CheckBox1", {20, 40, 120, 18});
+    CheckBox1->setText(QString::fromUtf8("不再提醒"));
 
-    Button1 = new QPushButton(QString::fromUtf8("立即升级"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(18, 66, 84, 26);
+    Button1 = MakeNamed<QPushButton>(this, "Button1", {18, 66, 84, 26});
+    Button1->setText(QString::fromUtf8("立即升级"));
     Button1->setDefault(true);
-    Button2 = new QPushButton(QString::fromUtf8("以后再说"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(111, 66, 84, 26);
+    Button2 = MakeNamed<QPushButton>(this, "Button2", {111, 66, 84, 26});
+    Button2->setText(QString::fromUtf8("以后再说"));
 
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
@@ -69,27 +67,20 @@ TForm2::TForm2(UpdatePromptParts parts, QWidget* owner)
 
 void TForm2::FormCreate() {
     Session& s = *parts_.session;
-    s.UpdateSignal = 0;
-    CutCorners();
+    s.UpdateSignal = UpdateNotice::Nothing;
+    ApplyRoundedOutline(*this);
     CheckBox1->setChecked(!ReminderMarkerExists(s.DataDir));
-}
-
-void TForm2::CutCorners() {
-    // Each corner is a quarter of a 24 x 24 ellipse.
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(0, 0, width(), height()), 12, 12);
-    setMask(QRegion(outline.toFillPolygon().toPolygon()));
 }
 
 bool TForm2::UpdateReminderMarker() {
     Session& s = *parts_.session;
-    s.WorkPath = ReminderMarkerPath(s.DataDir);
-    const std::string error =
+    const Status changed =
         CheckBox1->isChecked() ? DeleteReminderMarker(s.DataDir) : CreateReminderMarker(s.DataDir);
-    if (error.empty())
+    if (changed)
         return true;
+    LogError("Update reminder not changed: " + changed.message());
     if (parts_.showMessage)
-        parts_.showMessage(QString::fromStdString(error));
+        parts_.showMessage(QString::fromUtf8(kReminderNotChanged));
     return false;
 }
 
@@ -104,7 +95,7 @@ void TForm2::Button1Click() {
         return;
     Session& s = *parts_.session;
     const std::string url = s.UpdateUrl.Get();
-    const std::string target = s.DataDir + std::string(kInstallerName);
+    const std::string target = FileIn(s.DataDir, kInstallerFile);
     const DownloadOutcome outcome = parts_.showDownloadDialog
                                         ? parts_.showDownloadDialog(url, target)
                                         : DownloadOutcome::NotShown;
@@ -115,7 +106,7 @@ void TForm2::Button1Click() {
     switch (outcome) {
         case DownloadOutcome::Completed:
             KeepFavourites(s.DataDir);
-            s.UpdateSignal = 2;
+            s.UpdateSignal = UpdateNotice::InstallerReady;
             break;
         case DownloadOutcome::NotShown:
             say("未找到升级文件，请检查网络连接");
@@ -128,6 +119,8 @@ void TForm2::Button1Click() {
             break;
         }
         case DownloadOutcome::Failed:
+            say("下载失败");
+            break;
         case DownloadOutcome::Cancelled:
             say("下载已取消");
             break;

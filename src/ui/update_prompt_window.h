@@ -37,23 +37,24 @@ class TForm2 final : public QDialog {
 
     TForm2(UpdatePromptParts parts, QWidget* owner);
 
+    // Drops the pending update signal, cuts the corners and ticks "不再提醒"
+    // when reminders are off.
     void FormCreate();
     // "立即升级": download, keep the favourites for after the update, and let
     // the main window close for the installation.
     void Button1Click();
-    // "以后再说".
+    // "以后再说": keeps the reminder as "不再提醒" says and closes the prompt.
     void Button2Click();
 
-    QLabel* Label1 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Button2 = nullptr;
+    QLabel* Label1 = nullptr;        // the question "程序已有新的版本，是否升级？"
+    QCheckBox* CheckBox1 = nullptr;  // "不再提醒": no more prompts at start while ticked
+    QPushButton* Button1 = nullptr;  // "立即升级": download and install now
+    QPushButton* Button2 = nullptr;  // "以后再说": not now
 
   private:
     // Creates or deletes the reminder marker as "不再提醒" says; false when the
     // marker could not be changed (the message has been shown).
     [[nodiscard]] bool UpdateReminderMarker();
-    void CutCorners();
 
     UpdatePromptParts parts_;
 };

@@ -7,7 +7,6 @@
 
 namespace korvale {
 
-class TForm1;
 class UiRelay;
 
 // The logo worker's view of the window: pictures are decoded on the worker's

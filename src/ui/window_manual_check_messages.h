@@ -7,7 +7,6 @@
 
 namespace korvale {
 
-class Session;
 class UiRelay;
 
 // The manual check's messages as the main window's message boxes. The
@@ -15,14 +14,13 @@ class UiRelay;
 // can no longer be shown (the window closing or gone) releases it at once.
 class WindowManualCheckMessages final : public ManualCheckMessages {
   public:
-    WindowManualCheckMessages(std::shared_ptr<UiRelay> relay, Session& session);
+    explicit WindowManualCheckMessages(std::shared_ptr<UiRelay> relay);
 
     void ShowMessage(const std::string& text) override;
     void ShowTrace(const std::string& text) override;
 
   private:
     std::shared_ptr<UiRelay> relay_;
-    Session& s_;
 };
 
 }  // namespace korvale

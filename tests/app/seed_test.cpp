@@ -25,7 +25,7 @@ const char* const kCatalogueFiles[] = {"channel_list.txt", "area_list.txt", "fav
 
 TEST(SeedCatalogue, WritesEveryFileOfAnEmptyFolderByteForByte) {
     test::TempDir dir;
-    ASSERT_EQ(SeedCatalogue(dir.Slashed()), "");
+    ASSERT_TRUE(SeedCatalogue(dir.Slashed()).ok());
     EXPECT_EQ(dir.Read("channel_list.txt"), SourceFile("resources/seed/channel_list.txt"));
     EXPECT_EQ(dir.Read("area_list.txt"), SourceFile("resources/seed/area_list.txt"));
     EXPECT_EQ(dir.Read("recommend_list.txt"), SourceFile("resources/seed/recommend_list.txt"));
@@ -42,7 +42,7 @@ TEST(SeedCatalogue, NeverTouchesExistingFilesEvenEmptyOnes) {
     for (const char* file : kCatalogueFiles)
         dir.Write(file, "");
     dir.Write("channel_list.txt", "mine");
-    ASSERT_EQ(SeedCatalogue(dir.Slashed()), "");
+    ASSERT_TRUE(SeedCatalogue(dir.Slashed()).ok());
     EXPECT_EQ(dir.Read("channel_list.txt"), "mine");
     EXPECT_EQ(dir.Read("favor_list.txt"), "");
     EXPECT_EQ(dir.Read("type_list.txt"), "");
@@ -53,7 +53,7 @@ TEST(SeedCatalogue, WritesOnlyTheMissingFavourites) {
     for (const char* file : kCatalogueFiles)
         dir.Write(file, "x");
     std::filesystem::remove(dir.Path() / "favor_list.txt");
-    ASSERT_EQ(SeedCatalogue(dir.Slashed()), "");
+    ASSERT_TRUE(SeedCatalogue(dir.Slashed()).ok());
     EXPECT_EQ(dir.Read("favor_list.txt"), "id\r\n0\r\n");
     EXPECT_EQ(dir.Read("area_list.txt"), "x");
 }
@@ -64,11 +64,11 @@ TEST(SeedCatalogue, StopsAtAFixedTextThatCannotBeWritten) {
     // types) must not run.
     auto refuseFavourites = [](const std::filesystem::path& file, std::string_view bytes) {
         if (file.filename() == "favor_list.txt")
-            return std::string("disk full");
+            return Status::Error("disk full");
         return WriteFileAtomically(file, bytes);
     };
-    auto error = SeedCatalogue(dir.Slashed(), refuseFavourites);
-    EXPECT_NE(error, "");
+    const Status seeded = SeedCatalogue(dir.Slashed(), refuseFavourites);
+    EXPECT_FALSE(seeded.ok());
     EXPECT_TRUE(dir.Exists("channel_list.txt"));
     EXPECT_TRUE(dir.Exists("area_list.txt"));
     EXPECT_FALSE(dir.Exists("recommend_list.txt"));
@@ -81,13 +81,13 @@ TEST(SeedCatalogue, AddsTheAlternativeListOnFirstStartAndAfterAnUpdate) {
     test::TempDir dir;
     for (const char* file : kCatalogueFiles)
         dir.Write(file, "mine");
-    ASSERT_EQ(SeedCatalogue(dir.Slashed()), "");
+    ASSERT_TRUE(SeedCatalogue(dir.Slashed()).ok());
     EXPECT_EQ(dir.Read("channel_alt.txt"), SourceFile("resources/seed/channel_alt.txt"));
     for (const char* file : kCatalogueFiles)
         EXPECT_EQ(dir.Read(file), "mine") << file;
 
     test::TempDir fresh;
-    ASSERT_EQ(SeedCatalogue(fresh.Slashed()), "");
+    ASSERT_TRUE(SeedCatalogue(fresh.Slashed()).ok());
     EXPECT_EQ(fresh.Read("channel_alt.txt"), SourceFile("resources/seed/channel_alt.txt"));
 }
 
@@ -95,14 +95,14 @@ TEST(SeedCatalogue, NeverTouchesAnExistingAlternativeList) {
     for (const std::string kept : {"", "id|url\r\n100001|http://moved.example/live\n", "garbage"}) {
         test::TempDir dir;
         dir.Write("channel_alt.txt", kept);
-        ASSERT_EQ(SeedCatalogue(dir.Slashed()), "");
+        ASSERT_TRUE(SeedCatalogue(dir.Slashed()).ok());
         EXPECT_EQ(dir.Read("channel_alt.txt"), kept);
     }
 }
 
 TEST(SeedCatalogue, ReportsAMissingFolder) {
     test::TempDir dir;
-    EXPECT_NE(SeedCatalogue(dir.Slashed() + "absent/"), "");
+    EXPECT_FALSE(SeedCatalogue(dir.Slashed() + "absent/").ok());
 }
 
 TEST(ExtractSeed, FindsResourcesWithoutRegardToLetterCase) {
@@ -123,18 +123,20 @@ TEST(ExtractSeed, FindsResourcesWithoutRegardToLetterCase) {
 TEST(PrepareDataFolder, CreatesTheMissingFolderAndSeedsIt) {
     test::TempDir dir;
     setenv("XDG_DATA_HOME", (dir.Path() / "deep" / "share").c_str(), 1);
-    auto result = PrepareDataFolder();
-    EXPECT_EQ(result.error, "");
-    EXPECT_EQ(result.dataDir, (dir.Path() / "deep/share/korvale/kor/").string());
-    EXPECT_TRUE(std::filesystem::exists(result.dataDir + "type_list.txt"));
+    auto dataDir = PrepareDataFolder();
+    ASSERT_TRUE(dataDir.ok()) << dataDir.message();
+    EXPECT_EQ(*dataDir, (dir.Path() / "deep/share/korvale/kor/").string());
+    EXPECT_TRUE(std::filesystem::exists(*dataDir + "type_list.txt"));
 }
 
 TEST(PrepareDataFolder, NamesTheFolderItCannotCreate) {
     test::TempDir dir;
     dir.Write("blocker", "a file where a folder should be");
     setenv("XDG_DATA_HOME", (dir.Path() / "blocker").c_str(), 1);
-    auto result = PrepareDataFolder();
-    EXPECT_NE(result.error.find(result.dataDir), std::string::npos) << result.error;
+    auto dataDir = PrepareDataFolder();
+    ASSERT_FALSE(dataDir.ok());
+    const std::string folder = (dir.Path() / "blocker/korvale/kor/").string();
+    EXPECT_NE(dataDir.message().find(folder), std::string::npos) << dataDir.message();
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ TEST(Session, StartsWithEverythingZeroOrEmpty) {
     Session s;
     EXPECT_EQ(s.SyncWorkerRun.load(), 0);
     EXPECT_EQ(s.HttpBusy.load(), 0);
-    EXPECT_EQ(s.PlayMode.load(), 0);
+    EXPECT_EQ(s.PlayRequestState.load(), PlayRequest::Idle);
     EXPECT_TRUE(s.CurrentUrl.Empty());
     EXPECT_FALSE(s.LogoWorker);
     EXPECT_EQ(&TheSession(), &TheSession());

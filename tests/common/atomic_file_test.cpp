@@ -10,21 +10,21 @@ namespace {
 TEST(WriteFileAtomically, ReplacesTheTargetAndLeavesNoTemporaryBehind) {
     test::TempDir dir;
     dir.Write("list.txt", "old contents");
-    ASSERT_EQ(WriteFileAtomically(dir.Path() / "list.txt", std::string("new\r\n\0x", 7)), "");
+    ASSERT_TRUE(WriteFileAtomically(dir.Path() / "list.txt", std::string("new\r\n\0x", 7)).ok());
     EXPECT_EQ(dir.Read("list.txt"), std::string("new\r\n\0x", 7));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
 TEST(WriteFileAtomically, ReportsAMissingFolderAndWritesNothing) {
     test::TempDir dir;
-    auto error = WriteFileAtomically(dir.Path() / "missing" / "list.txt", "x");
-    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+    const Status written = WriteFileAtomically(dir.Path() / "missing" / "list.txt", "x");
+    EXPECT_NE(written.message().find("cannot create"), std::string::npos) << written.message();
 }
 
 TEST(WriteFileAtomically, LeavesTheOldFileWhenTheTargetIsAFolder) {
     test::TempDir dir;
     std::filesystem::create_directory(dir.Path() / "taken");
-    EXPECT_NE(WriteFileAtomically(dir.Path() / "taken", "x"), "");
+    EXPECT_FALSE(WriteFileAtomically(dir.Path() / "taken", "x").ok());
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "taken"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }

@@ -118,8 +118,8 @@ TEST(StatusLine, ShowsTheFourStatesAndLeavesOthersAlone) {
 }
 
 TEST(StatusLine, TraceNamesTheRequestAndThePlayerState) {
-    EXPECT_EQ(TraceText(1, 9), "play:1    wmp:9");
-    EXPECT_EQ(TraceText(0, 10), "play:0    wmp:10");
+    EXPECT_EQ(TraceText(PlayRequest::Play, 9), "play:1    wmp:9");
+    EXPECT_EQ(TraceText(PlayRequest::Idle, 10), "play:0    wmp:10");
 }
 
 double At(int h, int m, int s, int ms = 0) {

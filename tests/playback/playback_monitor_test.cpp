@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "captured_log.h"
 #include "media_player.h"
 #include "session.h"
 
@@ -190,9 +191,9 @@ class PlaybackMonitor : public ::testing::Test {
     // What the play control does at a start.
     void Request(const std::string& url) {
         session.CurrentUrl = url;
-        session.PlayRequestState = 1;
+        session.PlayRequestState = PlayRequest::Play;
     }
-    bool WaitForRequest(std::int32_t value) {
+    bool WaitForRequest(PlayRequest value) {
         return session.Changed.WaitFor(kLimit,
                                        [&] { return session.PlayRequestState.load() == value; });
     }
@@ -239,9 +240,9 @@ TEST_F(PlaybackMonitor, AppliesTheSameAddressRequestedTwiceOnce) {
     EXPECT_EQ(player.Count("stop"), 1);
 
     // A stop clears the applied address, so the same station plays again.
-    session.PlayRequestState = 2;
+    session.PlayRequestState = PlayRequest::Stop;
     session.MonitoredUrl = std::string();
-    ASSERT_TRUE(WaitForRequest(0));
+    ASSERT_TRUE(WaitForRequest(PlayRequest::Idle));
     Request(kA);
     ASSERT_TRUE(player.WaitForCount("url " + kA, 2));
 }
@@ -250,8 +251,8 @@ TEST_F(PlaybackMonitor, StopsOnRequestAndReturnsToIdle) {
     Start();
     Request(kA);
     ASSERT_TRUE(player.WaitForCount("play", 1));
-    session.PlayRequestState = 2;
-    ASSERT_TRUE(WaitForRequest(0));
+    session.PlayRequestState = PlayRequest::Stop;
+    ASSERT_TRUE(WaitForRequest(PlayRequest::Idle));
     EXPECT_EQ(player.Names().back(), "stop");
     EXPECT_EQ(player.state.load(), wmppsStopped);
 }
@@ -281,8 +282,8 @@ TEST_F(PlaybackMonitor, SetsTheStallFlagAfterAHundredPollsStillOpening) {
 TEST_F(PlaybackMonitor, CarriesOutAStopWhileStalledAndKeepsTheFlag) {
     session.PlayStartedFlag = 1;
     Start();
-    session.PlayRequestState = 2;
-    ASSERT_TRUE(WaitForRequest(0));
+    session.PlayRequestState = PlayRequest::Stop;
+    ASSERT_TRUE(WaitForRequest(PlayRequest::Idle));
     EXPECT_EQ(player.Names(), (std::vector<std::string>{"stop"}));
     EXPECT_EQ(session.PlayStartedFlag.load(), 1);
 }
@@ -303,8 +304,8 @@ TEST_F(PlaybackMonitor, AStopDuringTheSwitchPauseNeverOpensTheOldStation) {
     Start(timing);
     Request(kA);
     ASSERT_TRUE(player.WaitForCount("stop", 1));
-    session.PlayRequestState = 2;
-    ASSERT_TRUE(WaitForRequest(0));
+    session.PlayRequestState = PlayRequest::Stop;
+    ASSERT_TRUE(WaitForRequest(PlayRequest::Idle));
     EXPECT_EQ(player.Count("url " + kA), 0);
     EXPECT_EQ(player.Count("play"), 0);
 }
@@ -319,12 +320,14 @@ TEST_F(PlaybackMonitor, NeverHandsANonStreamAddressToThePlayer) {
         EXPECT_EQ(name, "stop");
 }
 
-TEST_F(PlaybackMonitor, GoesOnAfterThePlayerReportsAFailure) {
+TEST_F(PlaybackMonitor, GoesOnAfterThePlayerReportsAFailureAndLogsIt) {
+    test::CapturedLog log;
     Start();
     ASSERT_TRUE(view->WaitForPolls(1));
     player.failNextState = true;
     ASSERT_TRUE(view->WaitForPolls(2));
     EXPECT_FALSE(player.failNextState.load());
+    EXPECT_TRUE(log.Contains("the player failed")) << log.Text();
     Request(kA);
     ASSERT_TRUE(player.WaitForCount("play", 1));
     EXPECT_EQ(session.PlayWorkerRun.load(), 1);
@@ -388,8 +391,8 @@ TEST_F(PlaybackMonitor, AStopOrAnotherStationEndsTheRetries) {
     player.afterPlay = wmppsReady;
     player.state = wmppsReady;
     ASSERT_TRUE(view->WaitForNotices(3));
-    session.PlayRequestState = 2;
-    ASSERT_TRUE(WaitForRequest(0));
+    session.PlayRequestState = PlayRequest::Stop;
+    ASSERT_TRUE(WaitForRequest(PlayRequest::Idle));
     const int attempts = player.Count("play");
     ASSERT_TRUE(view->WaitForPolls(60));  // well past the longest wait
     EXPECT_EQ(player.Count("play"), attempts);

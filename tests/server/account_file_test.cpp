@@ -12,9 +12,9 @@ namespace {
 TEST(AccountFile, IsWrittenAsFourLinesWithoutAFinalLineEnd) {
     test::TempDir dir;
     const auto path = AccountFilePath(dir.Slashed());
-    ASSERT_EQ(WriteAccountFile(path, "u1001", "p2002"), "");
+    ASSERT_TRUE(WriteAccountFile(path, "u1001", "p2002").ok());
     EXPECT_EQ(dir.Read("8020_idpwd.key"), "u1001\r\np2002\r\n7001\r\n6008");
-    ASSERT_EQ(WriteAccountFile(path, "", ""), "");
+    ASSERT_TRUE(WriteAccountFile(path, "", "").ok());
     EXPECT_EQ(dir.Read("8020_idpwd.key"), "\r\n\r\n7001\r\n6008");
 }
 
@@ -44,7 +44,7 @@ TEST(AccountFile, ReadsFourLinesAndMissingLinesAsEmpty) {
 TEST(AccountFile, RoundTripsValuesThatEndInCr) {
     test::TempDir dir;
     const auto path = AccountFilePath(dir.Slashed());
-    ASSERT_EQ(WriteAccountFile(path, "u\r", "p\r"), "");
+    ASSERT_TRUE(WriteAccountFile(path, "u\r", "p\r").ok());
     EXPECT_EQ(ReadAccountFile(path), (AccountFile{"u\r", "p\r", "7001", "6008"}));
 }
 
@@ -56,20 +56,20 @@ TEST(AccountFile, ThatCannotBeReadGivesNothing) {
 TEST(AccountFile, WriteFailureIsReportedAndLeavesNoFile) {
     test::TempDir dir;
     const auto missingFolder = dir.Slashed() + "missing/";
-    EXPECT_NE(WriteAccountFile(AccountFilePath(missingFolder), "u", "p"), "");
+    EXPECT_FALSE(WriteAccountFile(AccountFilePath(missingFolder), "u", "p").ok());
     EXPECT_FALSE(std::filesystem::exists(AccountFilePath(missingFolder)));
 }
 
 TEST(ReminderMarker, IsCreatedEmptyAndDeletedWithoutComplaintWhenMissing) {
     test::TempDir dir;
     EXPECT_FALSE(ReminderMarkerExists(dir.Slashed()));
-    ASSERT_EQ(CreateReminderMarker(dir.Slashed()), "");
+    ASSERT_TRUE(CreateReminderMarker(dir.Slashed()).ok());
     EXPECT_TRUE(dir.Exists("updateV.kor"));
     EXPECT_EQ(std::filesystem::file_size(dir.Path() / "updateV.kor"), 0u);
-    EXPECT_EQ(CreateReminderMarker(dir.Slashed()), "");
-    ASSERT_EQ(DeleteReminderMarker(dir.Slashed()), "");
+    EXPECT_TRUE(CreateReminderMarker(dir.Slashed()).ok());
+    ASSERT_TRUE(DeleteReminderMarker(dir.Slashed()).ok());
     EXPECT_FALSE(ReminderMarkerExists(dir.Slashed()));
-    EXPECT_EQ(DeleteReminderMarker(dir.Slashed()), "");
+    EXPECT_TRUE(DeleteReminderMarker(dir.Slashed()).ok());
 }
 
 }  // namespace

@@ -13,15 +13,16 @@ int main(int argc, char** argv) {
     if (argc != 2)
         return 2;
     const std::string dataDir = argv[1];
-    if (!korvale::WriteFileAtomically(dataDir + "main.pid", std::to_string(::getpid())).empty())
+    if (!korvale::WriteFileAtomically(dataDir + "main.pid", std::to_string(::getpid())))
         return 3;
     bool started = false;
-    const auto error = korvale::InstallUpdateOnExit(dataDir, [&](const std::string& script) {
-        started = korvale::StartScriptDetached(script);
-        return started;
-    });
-    if (!error.empty()) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    const korvale::Status installed =
+        korvale::InstallUpdateOnExit(dataDir, [&](const std::string& script) {
+            started = korvale::StartScriptDetached(script);
+            return started;
+        });
+    if (!installed) {
+        std::fprintf(stderr, "%s\n", installed.message().c_str());
         return 4;
     }
     return started ? 0 : 5;

@@ -160,7 +160,7 @@ TEST_F(ListRefreshTest, AFileThatCannotBeWrittenIsReportedAfterTheFlagWasSet) {
         RefreshAreaList(session, client, server.Address(), std::string(Server::kAreaLocation),
                         dir.Slashed() + "missing/area_list.txt");
     EXPECT_EQ(result.outcome, RefreshOutcome::WriteFailed);
-    EXPECT_NE(result.error, "");
+    EXPECT_FALSE(result.error.ok());
     EXPECT_EQ(session.AreaListReady.load(), 1);
 }
 

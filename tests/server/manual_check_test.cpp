@@ -71,7 +71,7 @@ TEST_F(ManualCheck, OffersTheInstallerTheServerNames) {
     auto check = StartCheck();
     ASSERT_TRUE(Ended(check));
 
-    EXPECT_EQ(session.UpdateSignal.load(), 1);
+    EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::CheckFinished);
     EXPECT_EQ(session.NoUpdateFound.load(), 0);
     EXPECT_EQ(session.UpdateUrl.Get(), "http://" + server.Address() + "/setup/korvale-7002.exe");
     EXPECT_TRUE(messages->Shown().empty());
@@ -90,11 +90,11 @@ TEST_F(ManualCheck, ReportsThatNothingNewerIsOfferedAlsoWhenTheConfigurationFail
         server.SetFailure(Endpoint::Config, failure);
         if (failure == Failure::Hang)
             client.SetReadTimeout(milliseconds(300));
-        session.UpdateSignal = 0;
+        session.UpdateSignal = UpdateNotice::Nothing;
         session.UpdateUrl = std::string("http://old/apk.exe");
         auto check = StartCheck();
         ASSERT_TRUE(Ended(check));
-        EXPECT_EQ(session.UpdateSignal.load(), 1);
+        EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::CheckFinished);
         EXPECT_EQ(session.NoUpdateFound.load(), 1);
         EXPECT_EQ(session.UpdateUrl.Get(), "");
         EXPECT_TRUE(messages->Shown().empty());
@@ -111,7 +111,7 @@ TEST_F(ManualCheck, GivesUpAfterAboutFiveSecondsWhileTheServerIsUnknown) {
 
     EXPECT_GE(waited, milliseconds(4900));
     EXPECT_EQ(messages->Shown(), std::vector<std::string>{"升级服务暂不可用"});
-    EXPECT_EQ(session.UpdateSignal.load(), 0);
+    EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
     EXPECT_EQ(server.Requests().size(), 0u);
 }
 
@@ -121,7 +121,7 @@ TEST_F(ManualCheck, GoesOnAsSoonAsTheServerBecomesKnown) {
     ASSERT_TRUE(WaitUntil([&] { return session.ManualCheckState.load() == 1; }));
     session.ServerKnown = 1;
     ASSERT_TRUE(Ended(check, milliseconds(4000)));
-    EXPECT_EQ(session.UpdateSignal.load(), 1);
+    EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::CheckFinished);
     EXPECT_TRUE(messages->Shown().empty());
 }
 
@@ -132,7 +132,7 @@ TEST_F(ManualCheck, EndsSilentlyWhenTheWindowCloses) {
     session.ClosingFlag = 1;
     ASSERT_TRUE(Ended(check, milliseconds(3000)));
     EXPECT_TRUE(messages->Shown().empty());
-    EXPECT_EQ(session.UpdateSignal.load(), 0);
+    EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
 }
 
 TEST_F(ManualCheck, EndsSilentlyWhenTheWindowClosesDuringARequest) {
@@ -143,7 +143,7 @@ TEST_F(ManualCheck, EndsSilentlyWhenTheWindowClosesDuringARequest) {
     ASSERT_TRUE(Ended(check, milliseconds(3000)));
     server.ReleaseHangs();
     EXPECT_TRUE(messages->Shown().empty());
-    EXPECT_EQ(session.UpdateSignal.load(), 0);
+    EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
     EXPECT_EQ(session.HttpBusy.load(), 0);
 }
 
@@ -158,7 +158,7 @@ TEST_F(ManualCheck, SaysTheServiceIsUnavailableWhenTheLookupFails) {
     EXPECT_EQ(messages->Shown(),
               (std::vector<std::string>{"升级服务暂不可用", "升级服务暂不可用"}));
     EXPECT_TRUE(messages->ClientFreeWhenShown());
-    EXPECT_EQ(session.UpdateSignal.load(), 0);
+    EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
     EXPECT_EQ(server.CountRequests("/getConf.jsp"), 0u);
 }
 

@@ -23,6 +23,15 @@ TEST(RequestUrls, AreBuiltByteForByteWithTheConstantsInTheirOrder) {
     EXPECT_EQ(LogoUrl("app:1", "100001"), "http://app:1/logo/100001.gif");
 }
 
+TEST(AddressForLog, LeavesOutTheQueryWithTheAccount) {
+    EXPECT_EQ(AddressForLog(ConfigUrlWithAccount("app:8080", "u1", "secret")),
+              "http://app:8080/getConf.jsp");
+    EXPECT_EQ(AddressForLog(AccountUpgradeUrl("app", "u1", "secret")),
+              "http://app/channelServ/updateV.jsp");
+    EXPECT_EQ(AddressForLog(AppServerUrl("app", "list/a.txt")), "http://app/list/a.txt");
+    EXPECT_EQ(AddressForLog(""), "");
+}
+
 TEST(RequestUrls, InsertTheApplicationServerAnswerUntrimmed) {
     EXPECT_EQ(ConfigUrl(" app\r\n"),
               "http:// app\r\n/getConf.jsp?sysid=8020&version=7001&channelid=6008");

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "account_file.h"
+#include "captured_log.h"
 #include "list_refresh.h"
 #include "server_fixture.h"
 
@@ -116,7 +117,7 @@ TEST_F(SyncWorkerTest, FirstStartWritesTheAccountAndRefreshesTheListsWithoutUpgr
     EXPECT_EQ(requests[1].target, "/getConf.jsp?sysid=8020&version=7001&channelid=6008");
     EXPECT_EQ(dir.Read("channel_list.txt"),
               ListFileText(kStationHeader, server.ListRows(Endpoint::ChannelList)));
-    EXPECT_EQ(session.UpdateSignal.load(), 0);
+    EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
     EXPECT_EQ(Traced(), "my正在运行");
 }
 
@@ -157,6 +158,62 @@ TEST_F(SyncWorkerTest, AnAccountFromAnotherVersionIsUpgradedOnceAfterTheRefreshe
             EXPECT_EQ(data.Read("8020_idpwd.key"), c.file);
         }
         EXPECT_EQ(s.SyncWorkerRun.load(), 2);
+    }
+}
+
+TEST_F(SyncWorkerTest, LogsItsStepsAndWhyItStoppedButNeverThePassword) {
+    struct Case {
+        const char* name;
+        std::string account;  // empty: first start, with the server's new account
+        std::string folder;   // under the test's folder; "missing/" cannot be written
+        Endpoint failing;     // Endpoint::Lookup: nothing fails
+        std::vector<std::string> logged;
+    };
+    const Case cases[] = {
+        {"first start",
+         "",
+         "",
+         Endpoint::Lookup,
+         {"Application server " + server.Address(), "No account yet", "area_list.txt refreshed",
+          "recommend_list.txt refreshed", "channel_list.txt refreshed", "Synchronisation done"}},
+        {"upgrade of an account of another version",
+         "u9\r\nsecret99\r\n7000\r\n6008",
+         "",
+         Endpoint::Lookup,
+         {"Account written by version 7000",
+          "GET http://" + server.Address() + "/channelServ/updateV.jsp: ok",
+          "Synchronisation done"}},
+        {"a list that fails",
+         "u9\r\nsecret99\r\n7001\r\n6008",
+         "",
+         Endpoint::RecommendList,
+         {"recommend_list.txt not downloaded", "HTTP 500",
+          "channel_list.txt not refreshed: an earlier list failed", "Synchronisation done"}},
+        {"an account that cannot be written",
+         "",
+         "missing/",
+         Endpoint::Lookup,
+         {"Synchronisation stopped: cannot create", "missing/8020_idpwd.key"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir data;
+        Session s;
+        Prepare(s, data.Slashed() + c.folder);
+        if (!c.account.empty())
+            data.Write("8020_idpwd.key", c.account);
+        server.SetFailure(Endpoint::RecommendList, Failure::None);
+        if (c.failing != Endpoint::Lookup)
+            server.SetFailure(c.failing, Failure::Status500);
+        test::CapturedLog log;
+
+        ASSERT_TRUE(SynchroniseOnce(s));
+
+        const std::string text = log.Text();
+        for (const auto& piece : c.logged)
+            EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+        EXPECT_EQ(text.find(test::FakeDirectoryServer::kPassword), std::string::npos) << text;
+        EXPECT_EQ(text.find("secret99"), std::string::npos) << text;
     }
 }
 
@@ -204,10 +261,10 @@ TEST_F(SyncWorkerTest, UpdateSignalFollowsTheMarkerAndTheOfferedInstaller) {
 
         if (!c.expectedUrlPath.empty()) {
             EXPECT_EQ(s.UpdateUrl.Get(), "http://" + server.Address() + "/" + c.expectedUrlPath);
-            EXPECT_EQ(s.UpdateSignal.load(), 1);
+            EXPECT_EQ(s.UpdateSignal.load(), UpdateNotice::CheckFinished);
         } else {
             EXPECT_EQ(s.UpdateUrl.Get(), c.marker ? "" : "untouched");
-            EXPECT_EQ(s.UpdateSignal.load(), 0);
+            EXPECT_EQ(s.UpdateSignal.load(), UpdateNotice::Nothing);
         }
     }
 }
@@ -313,7 +370,7 @@ TEST_F(SyncWorkerTest, AnAccountFileThatCannotBeWrittenEndsTheSynchronisationBut
     auto worker = StartWorker();
     ASSERT_TRUE(Synchronised());
     EXPECT_EQ(Paths(), (std::vector<std::string>{kLookup, kConfig}));
-    EXPECT_NE(worker->Failure(), "");
+    EXPECT_FALSE(worker->Failure().ok());
 
     session.LogoRestartRequest = 1;
     EXPECT_TRUE(WaitUntil([&] { return logoRuns.load() == 1; }));

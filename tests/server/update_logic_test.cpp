@@ -84,11 +84,11 @@ TEST(InstallerScript, IsWrittenWholeAndStartedByItsPath) {
     test::TempDir dir;
     dir.Write("update.sh", "an older script that is much longer than the new one ........");
     std::vector<std::string> started;
-    const auto error = InstallUpdateOnExit(dir.Slashed(), [&](const std::string& path) {
+    const Status installed = InstallUpdateOnExit(dir.Slashed(), [&](const std::string& path) {
         started.push_back(path);
         return true;
     });
-    EXPECT_EQ(error, "");
+    EXPECT_TRUE(installed.ok()) << installed.message();
     EXPECT_EQ(dir.Read("update.sh"), ShellInstallerScript(dir.Slashed()));
     EXPECT_EQ(started, std::vector<std::string>{dir.Slashed() + "update.sh"});
 }
@@ -96,11 +96,12 @@ TEST(InstallerScript, IsWrittenWholeAndStartedByItsPath) {
 TEST(InstallerScript, AScriptThatCannotBeWrittenIsNotStarted) {
     test::TempDir dir;
     bool started = false;
-    const auto error = InstallUpdateOnExit(dir.Slashed() + "missing/", [&](const std::string&) {
-        started = true;
-        return true;
-    });
-    EXPECT_NE(error, "");
+    const Status installed =
+        InstallUpdateOnExit(dir.Slashed() + "missing/", [&](const std::string&) {
+            started = true;
+            return true;
+        });
+    EXPECT_FALSE(installed.ok());
     EXPECT_FALSE(started);
 }
 

@@ -6,15 +6,16 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include "answer_kind.h"
 #include "audio_stream_server.h"
+#include "curl_global.h"
 #include "loopback_pages.h"
 
 namespace korvale {
@@ -28,8 +29,11 @@ using test::RawAnswerServer;
 // libcurl's global set-up once for the whole test program, before any thread.
 class CurlEnvironment : public testing::Environment {
   public:
-    void SetUp() override { ASSERT_EQ(curl_global_init(CURL_GLOBAL_DEFAULT), CURLE_OK); }
-    void TearDown() override { curl_global_cleanup(); }
+    void SetUp() override { ASSERT_TRUE(curl_.emplace().Ok()); }
+    void TearDown() override { curl_.reset(); }
+
+  private:
+    std::optional<CurlGlobal> curl_;
 };
 const auto* const kCurl = testing::AddGlobalTestEnvironment(new CurlEnvironment);
 

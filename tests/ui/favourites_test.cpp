@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "captured_log.h"
 #include "catalogue_tables.h"
 #include "list_window_fixture.h"
 
@@ -31,16 +32,18 @@ std::string FavouritesOf(const std::vector<std::string>& ids) {
 
 class Favourites : public ListWindowTest {
   protected:
-    void ClickFavouriteButton() { QTest::mouseClick(form->RzShapeButton5, Qt::LeftButton); }
+    void ClickFavouriteButton() {
+        QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton5"), Qt::LeftButton);
+    }
     // Right-click on a row opens the list menu there; its item is then chosen.
     void MenuOnRow(QTableView* grid, int row) {
         ClickRow(grid, row);
         const QPoint at = grid->visualRect(grid->model()->index(row, 0)).center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
         QApplication::sendEvent(grid->viewport(), &event);
-        EXPECT_TRUE(form->PopupMenu1->isVisible());
-        form->PopupMenu1->hide();
-        form->N2->trigger();
+        EXPECT_TRUE(Child<QMenu>(*form, "PopupMenu1")->isVisible());
+        Child<QMenu>(*form, "PopupMenu1")->hide();
+        Child<QAction>(*form, "N2")->trigger();
     }
 };
 
@@ -48,20 +51,20 @@ TEST_F(Favourites, TheButtonAddsTheChosenStationOnceAndTellsOfTheSecondTime) {
     Create();
     session.CurrentStationId = std::string(kHongKongRadio);
     ClickNode("所有电台");
-    ClickRow(form->DBGridEh1, 3);  // the row selected plays no part
+    ClickRow(Child<QTableView>(*form, "DBGridEh1"), 3);  // the row selected plays no part
     ClickFavouriteButton();
     ClickFavouriteButton();
     EXPECT_EQ(messages, (std::vector<std::string>{"收藏频道添加成功！", "此频道已在收藏列表中"}));
     EXPECT_EQ(offsets, (std::vector<std::optional<QPoint>>{QPoint(100, 200), QPoint(100, 200)}));
     EXPECT_EQ(FavouritesFile(), FavouritesOf({kHongKongRadio}));
-    EXPECT_EQ(session.FavouritesChanged.load(), 1);
+    EXPECT_TRUE(form->state().FavouritesChanged);
 
     // The favourites list reads the file afresh when it is next shown.
-    session.PlaylistDirty = 0;
+    form->state().PlaylistDirty = false;
     ClickNode("我的收藏");
-    EXPECT_EQ(Names(form->DBGridEh1), QStringList({U("香港电台")}));
-    EXPECT_EQ(session.FavouritesChanged.load(), 0);
-    EXPECT_EQ(session.PlaylistDirty.load(), 1);
+    EXPECT_EQ(Names(Child<QTableView>(*form, "DBGridEh1")), QStringList({U("香港电台")}));
+    EXPECT_FALSE(form->state().FavouritesChanged);
+    EXPECT_TRUE(form->state().PlaylistDirty);
 }
 
 TEST_F(Favourites, ThePlaceholderCountsAsAFavourite) {
@@ -79,56 +82,93 @@ TEST_F(Favourites, TheButtonAsksForAStationWhileNoneWasChosen) {
     EXPECT_EQ(messages, std::vector<std::string>{"请指定要收藏的频道"});
     EXPECT_EQ(offsets.back(), QPoint(100, 200));
     EXPECT_EQ(FavouritesFile(), FavouritesOf({}));
-    EXPECT_EQ(session.FavouritesChanged.load(), 0);
+    EXPECT_FALSE(form->state().FavouritesChanged);
 }
 
 TEST_F(Favourites, TheMenuAddsTheSelectedRowOfEachStationList) {
     Create();
     // All stations.
     ClickNode("所有电台");
-    MenuOnRow(form->DBGridEh1, RowOf(form->DBGridEh1, "北京音乐台"));
+    MenuOnRow(Child<QTableView>(*form, "DBGridEh1"),
+              RowOf(Child<QTableView>(*form, "DBGridEh1"), "北京音乐台"));
     // A drilled list of an area's stations.
     ClickNode("地区分类");
-    DoubleClickRow(form->DBGridEh2, RowOf(form->DBGridEh2, "国际"));
-    DoubleClickRow(form->tempdbgrid, RowOf(form->tempdbgrid, "日本"));
-    MenuOnRow(form->tempdbgrid, RowOf(form->tempdbgrid, "Joe's Radio"));
+    DoubleClickRow(Child<QTableView>(*form, "DBGridEh2"),
+                   RowOf(Child<QTableView>(*form, "DBGridEh2"), "国际"));
+    DoubleClickRow(Child<QTableView>(*form, "tempdbgrid"),
+                   RowOf(Child<QTableView>(*form, "tempdbgrid"), "日本"));
+    MenuOnRow(Child<QTableView>(*form, "tempdbgrid"),
+              RowOf(Child<QTableView>(*form, "tempdbgrid"), "Joe's Radio"));
     // A drilled list of a type's stations.
     ClickNode("类型分类");
-    DoubleClickRow(form->DBGridEh2, RowOf(form->DBGridEh2, "体育"));
-    MenuOnRow(form->tempdbgrid, RowOf(form->tempdbgrid, "体育台13"));
+    DoubleClickRow(Child<QTableView>(*form, "DBGridEh2"),
+                   RowOf(Child<QTableView>(*form, "DBGridEh2"), "体育"));
+    MenuOnRow(Child<QTableView>(*form, "tempdbgrid"),
+              RowOf(Child<QTableView>(*form, "tempdbgrid"), "体育台13"));
     // A search result.
-    form->Edit1->setText(U("交通"));
-    QTest::mouseClick(form->RzShapeButton6, Qt::LeftButton);
-    MenuOnRow(form->DBGridEh1, RowOf(form->DBGridEh1, "交通1005"));
+    Child<QLineEdit>(*form, "Edit1")->setText(U("交通"));
+    QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton6"), Qt::LeftButton);
+    MenuOnRow(Child<QTableView>(*form, "DBGridEh1"),
+              RowOf(Child<QTableView>(*form, "DBGridEh1"), "交通1005"));
     // The recommended list takes its own row.
     ClickNode("推荐电台");
-    MenuOnRow(form->DBGridEh1, RowOf(form->DBGridEh1, "中央之声"));
+    MenuOnRow(Child<QTableView>(*form, "DBGridEh1"),
+              RowOf(Child<QTableView>(*form, "DBGridEh1"), "中央之声"));
 
     EXPECT_EQ(FavouritesFile(), FavouritesOf({"100004", "100006", "100013", "100010", "100001"}));
     EXPECT_EQ(messages, std::vector<std::string>(5, "收藏频道添加成功！"));
-    EXPECT_EQ(session.AddFromPopup.load(), 0);
+    EXPECT_FALSE(form->state().AddFromPopup);
+}
+
+TEST_F(Favourites, TheListMenuItemActsByItsModeWhateverItsCaptionReads) {
+    WriteFavourites({kCentralVoice});
+    Create();
+    // A menu may decorate the caption with an accelerator before the click.
+    struct Case {
+        const char* node;
+        const char* row;
+        const char* caption;
+        std::vector<std::string> favourites;
+    };
+    const Case cases[] = {
+        {"所有电台", "北京音乐台", "添加收藏(&Z)", {kCentralVoice, "100004"}},
+        {"所有电台", "北京交通台", "&添加收藏", {kCentralVoice, "100004", kBeijingTraffic}},
+        {"我的收藏", "中央之声", "添加收藏", {"100004", kBeijingTraffic}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        ClickNode(c.node);
+        ClickRow(Child<QTableView>(*form, "DBGridEh1"),
+                 RowOf(Child<QTableView>(*form, "DBGridEh1"), c.row));
+        Child<QAction>(*form, "N2")->setText(U(c.caption));
+        Child<QAction>(*form, "N2")->trigger();
+        EXPECT_EQ(FavouritesFile(), FavouritesOf(c.favourites));
+    }
 }
 
 TEST_F(Favourites, TheMenuAsksForAStationInAreaAndTypeLists) {
     Create();
     // The category grid has no menu.
     ClickNode("类型分类");
-    const QPoint at = form->DBGridEh2->visualRect(form->DBGridEh2->model()->index(0, 0)).center();
+    const QPoint at = Child<QTableView>(*form, "DBGridEh2")
+                          ->visualRect(Child<QTableView>(*form, "DBGridEh2")->model()->index(0, 0))
+                          .center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at,
-                            form->DBGridEh2->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(form->DBGridEh2->viewport(), &event);
-    EXPECT_FALSE(form->PopupMenu1->isVisible());
-    form->N2->trigger();
+                            Child<QTableView>(*form, "DBGridEh2")->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(Child<QTableView>(*form, "DBGridEh2")->viewport(), &event);
+    EXPECT_FALSE(Child<QMenu>(*form, "PopupMenu1")->isVisible());
+    Child<QAction>(*form, "N2")->trigger();
     // A drilled list of sub-areas.
     ClickNode("地区分类");
-    DoubleClickRow(form->DBGridEh2, RowOf(form->DBGridEh2, "国际"));
-    MenuOnRow(form->tempdbgrid, 0);
+    DoubleClickRow(Child<QTableView>(*form, "DBGridEh2"),
+                   RowOf(Child<QTableView>(*form, "DBGridEh2"), "国际"));
+    MenuOnRow(Child<QTableView>(*form, "tempdbgrid"), 0);
     EXPECT_EQ(messages, std::vector<std::string>(2, "请指定要收藏的频道"));
     // An empty search result has no row to add.
-    form->Edit1->setText(U("没有这个台"));
-    QTest::mouseClick(form->RzShapeButton6, Qt::LeftButton);
+    Child<QLineEdit>(*form, "Edit1")->setText(U("没有这个台"));
+    QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton6"), Qt::LeftButton);
     messages.clear();
-    form->N2->trigger();
+    Child<QAction>(*form, "N2")->trigger();
     EXPECT_EQ(messages, std::vector<std::string>{"请指定要收藏的频道"});
     EXPECT_EQ(FavouritesFile(), FavouritesOf({}));
 }
@@ -138,14 +178,15 @@ TEST_F(Favourites, WithTheFavouritesShownTheButtonAddsSilentlyAndListsAtOnce) {
     Create();
     ClickNode("我的收藏");
     session.CurrentStationId = std::string(kBeijingTraffic);
-    session.PlaylistDirty = 0;
+    form->state().PlaylistDirty = false;
     ClickFavouriteButton();
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(Names(form->DBGridEh1), QStringList({U("中央之声"), U("北京交通台")}));
-    EXPECT_EQ(session.FavouritesChanged.load(), 0);
-    EXPECT_EQ(session.PlaylistDirty.load(), 1);
+    EXPECT_EQ(Names(Child<QTableView>(*form, "DBGridEh1")),
+              QStringList({U("中央之声"), U("北京交通台")}));
+    EXPECT_FALSE(form->state().FavouritesChanged);
+    EXPECT_TRUE(form->state().PlaylistDirty);
     // The item removes here: choosing it never adds.
-    EXPECT_EQ(form->N2->text(), U("删除收藏"));
+    EXPECT_EQ(Child<QAction>(*form, "N2")->text(), U("删除收藏"));
 }
 
 TEST_F(Favourites, AddingWhileTheStationListDownloadFailedKeepsTheShownList) {
@@ -157,7 +198,7 @@ TEST_F(Favourites, AddingWhileTheStationListDownloadFailedKeepsTheShownList) {
     ClickFavouriteButton();
     EXPECT_EQ(messages, std::vector<std::string>{"连接服务器失败，请重启程序再尝试！"});
     EXPECT_EQ(offsets.back(), QPoint(100, 200));
-    EXPECT_EQ(Names(form->DBGridEh1), QStringList({U("中央之声")}));
+    EXPECT_EQ(Names(Child<QTableView>(*form, "DBGridEh1")), QStringList({U("中央之声")}));
     EXPECT_EQ(FavouritesFile(), FavouritesOf({kCentralVoice, kBeijingTraffic}));
 }
 
@@ -168,17 +209,17 @@ TEST_F(Favourites, RemovingTheTwelfthOfFifteenKeepsTheOthersInOrder) {
     WriteFavourites(ids);
     Create();
     ClickNode("我的收藏");
-    ASSERT_EQ(form->DBGridEh1->model()->rowCount(), 15);
-    MenuOnRow(form->DBGridEh1, 11);
+    ASSERT_EQ(Child<QTableView>(*form, "DBGridEh1")->model()->rowCount(), 15);
+    MenuOnRow(Child<QTableView>(*form, "DBGridEh1"), 11);
 
     std::vector<std::string> kept = ids;
     kept.erase(kept.begin() + 11);
     EXPECT_EQ(FavouritesFile(), FavouritesOf(kept));
     EXPECT_FALSE(data.Exists("favor_list.bak"));
-    EXPECT_EQ(form->DBGridEh1->model()->rowCount(), 14);
-    EXPECT_FALSE(Names(form->DBGridEh1).contains(U("体育台12")));
-    EXPECT_EQ(session.FavouritesShown.load(), 1);
-    EXPECT_EQ(form->N2->text(), U("删除收藏"));
+    EXPECT_EQ(Child<QTableView>(*form, "DBGridEh1")->model()->rowCount(), 14);
+    EXPECT_FALSE(Names(Child<QTableView>(*form, "DBGridEh1")).contains(U("体育台12")));
+    EXPECT_TRUE(form->state().FavouritesShown);
+    EXPECT_EQ(Child<QAction>(*form, "N2")->text(), U("删除收藏"));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -186,14 +227,14 @@ TEST_F(Favourites, RemovingTheOnlyOneLeavesTheHeaderAndThePlaceholder) {
     WriteFavourites({kBeijingTraffic});
     Create();
     ClickNode("我的收藏");
-    session.PlaylistDirty = 0;
-    MenuOnRow(form->DBGridEh1, 0);
+    form->state().PlaylistDirty = false;
+    MenuOnRow(Child<QTableView>(*form, "DBGridEh1"), 0);
     EXPECT_EQ(FavouritesFile(), "id\r\n0\r\n");
-    EXPECT_EQ(form->DBGridEh1->model()->rowCount(), 0);
-    EXPECT_EQ(session.PlaylistDirty.load(), 1);
+    EXPECT_EQ(Child<QTableView>(*form, "DBGridEh1")->model()->rowCount(), 0);
+    EXPECT_TRUE(form->state().PlaylistDirty);
     EXPECT_TRUE(messages.empty());
 
-    form->N2->trigger();
+    Child<QAction>(*form, "N2")->trigger();
     EXPECT_EQ(messages, std::vector<std::string>{"收藏为空！"});
     EXPECT_FALSE(offsets.back().has_value());
     EXPECT_EQ(FavouritesFile(), "id\r\n0\r\n");
@@ -203,10 +244,11 @@ TEST_F(Favourites, AFavouriteWhoseStationVanishedIsNotShownAndStaysInTheFile) {
     WriteFavourites({kCentralVoice, "199999", kBeijingTraffic});
     Create();
     ClickNode("我的收藏");
-    ASSERT_EQ(Names(form->DBGridEh1), QStringList({U("中央之声"), U("北京交通台")}));
-    MenuOnRow(form->DBGridEh1, 1);
+    ASSERT_EQ(Names(Child<QTableView>(*form, "DBGridEh1")),
+              QStringList({U("中央之声"), U("北京交通台")}));
+    MenuOnRow(Child<QTableView>(*form, "DBGridEh1"), 1);
     EXPECT_EQ(FavouritesFile(), FavouritesOf({kCentralVoice, "199999"}));
-    EXPECT_EQ(Names(form->DBGridEh1), QStringList({U("中央之声")}));
+    EXPECT_EQ(Names(Child<QTableView>(*form, "DBGridEh1")), QStringList({U("中央之声")}));
 }
 
 TEST_F(Favourites, TheDeleteKeyRemovesOnlyWhileTheFavouritesAreShown) {
@@ -214,22 +256,22 @@ TEST_F(Favourites, TheDeleteKeyRemovesOnlyWhileTheFavouritesAreShown) {
     Create();
     // Another list: the key does nothing.
     ClickNode("所有电台");
-    ClickRow(form->DBGridEh1, 0);
-    PressKey(form->DBGridEh1, Qt::Key_Delete);
+    ClickRow(Child<QTableView>(*form, "DBGridEh1"), 0);
+    PressKey(Child<QTableView>(*form, "DBGridEh1"), Qt::Key_Delete);
     ClickNode("推荐电台");
-    ClickRow(form->DBGridEh1, 0);
-    PressKey(form->DBGridEh1, Qt::Key_Delete);
+    ClickRow(Child<QTableView>(*form, "DBGridEh1"), 0);
+    PressKey(Child<QTableView>(*form, "DBGridEh1"), Qt::Key_Delete);
     EXPECT_EQ(FavouritesFile(), FavouritesOf({kCentralVoice, kBeijingTraffic, kHongKongRadio}));
 
     ClickNode("我的收藏");
-    ClickRow(form->DBGridEh1, 1);
-    PressKey(form->DBGridEh1, Qt::Key_Delete);
+    ClickRow(Child<QTableView>(*form, "DBGridEh1"), 1);
+    PressKey(Child<QTableView>(*form, "DBGridEh1"), Qt::Key_Delete);
     EXPECT_EQ(FavouritesFile(), FavouritesOf({kCentralVoice, kHongKongRadio}));
     // With a modifier key too.
-    ClickRow(form->DBGridEh1, 1);
-    PressKey(form->DBGridEh1, Qt::Key_Delete, Qt::ShiftModifier);
+    ClickRow(Child<QTableView>(*form, "DBGridEh1"), 1);
+    PressKey(Child<QTableView>(*form, "DBGridEh1"), Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(FavouritesFile(), FavouritesOf({kCentralVoice}));
-    EXPECT_EQ(Names(form->DBGridEh1), QStringList({U("中央之声")}));
+    EXPECT_EQ(Names(Child<QTableView>(*form, "DBGridEh1")), QStringList({U("中央之声")}));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -240,12 +282,15 @@ TEST_F(Favourites, ARemovalThatCannotWriteItsCopyLeavesTheFileAsItWas) {
     // favor_list.bak cannot be written: a folder holds its name.
     std::filesystem::create_directory(data.Path() / "favor_list.bak");
     data.Write("favor_list.bak/keep", "x");
-    MenuOnRow(form->DBGridEh1, 0);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("favor_list.bak"), std::string::npos) << messages[0];
+    test::CapturedLog log;
+    MenuOnRow(Child<QTableView>(*form, "DBGridEh1"), 0);
+    // The listener reads a plain message; the file and the reason are in the log.
+    ASSERT_EQ(messages, std::vector<std::string>{"收藏频道删除失败"});
+    EXPECT_TRUE(log.Contains("favor_list.bak")) << log.Text();
     EXPECT_FALSE(offsets[0].has_value());
     EXPECT_EQ(FavouritesFile(), FavouritesOf({kCentralVoice, kBeijingTraffic}));
-    EXPECT_EQ(Names(form->DBGridEh1), QStringList({U("中央之声"), U("北京交通台")}));
+    EXPECT_EQ(Names(Child<QTableView>(*form, "DBGridEh1")),
+              QStringList({U("中央之声"), U("北京交通台")}));
 }
 
 }  // namespace

@@ -78,41 +78,41 @@ class ListDrawing : public ListWindowTest {
 TEST_F(ListDrawing, StationRowsShowIconsSeparatorsAndTheBandOnlyWhileFocused) {
     Create();
     ClickNode("所有电台");
-    ClickRow(form->DBGridEh1, 2);
-    ASSERT_TRUE(form->DBGridEh1->hasFocus());
+    ClickRow(Child<QTableView>(*form, "DBGridEh1"), 2);
+    ASSERT_TRUE(Child<QTableView>(*form, "DBGridEh1")->hasFocus());
 
-    const Row plain = Painted(form->DBGridEh1, 1);
+    const Row plain = Painted(Child<QTableView>(*form, "DBGridEh1"), 1);
     EXPECT_EQ(plain.icon, normal.pixelColor(at));
     EXPECT_EQ(plain.band, kListBackground);
     EXPECT_EQ(plain.separator, kListSeparator);
 
-    const Row chosen = Painted(form->DBGridEh1, 2);
+    const Row chosen = Painted(Child<QTableView>(*form, "DBGridEh1"), 2);
     EXPECT_EQ(chosen.icon, selected.pixelColor(at));
     EXPECT_EQ(chosen.band, kListSelection);
     EXPECT_EQ(chosen.separator, kListSeparator);
 
     // Without the focus the station grid shows no selection.
-    form->Edit1->setFocus();
-    const Row unfocused = Painted(form->DBGridEh1, 2);
+    Child<QLineEdit>(*form, "Edit1")->setFocus();
+    const Row unfocused = Painted(Child<QTableView>(*form, "DBGridEh1"), 2);
     EXPECT_EQ(unfocused.icon, normal.pixelColor(at));
     EXPECT_EQ(unfocused.band, kListBackground);
 
     // The recommended list has its icons too.
     ClickNode("推荐电台");
-    EXPECT_EQ(Painted(form->DBGridEh1, 0).icon, selected.pixelColor(at));
-    EXPECT_EQ(Painted(form->DBGridEh1, 1).icon, normal.pixelColor(at));
+    EXPECT_EQ(Painted(Child<QTableView>(*form, "DBGridEh1"), 0).icon, selected.pixelColor(at));
+    EXPECT_EQ(Painted(Child<QTableView>(*form, "DBGridEh1"), 1).icon, normal.pixelColor(at));
 }
 
 TEST_F(ListDrawing, TheCategoryGridKeepsItsBandWithoutFocusAndHasNoIcons) {
     Create();
     ClickNode("类型分类");
-    ClickRow(form->DBGridEh2, 1);
-    form->Edit1->setFocus();
-    const Row chosen = Painted(form->DBGridEh2, 1);
+    ClickRow(Child<QTableView>(*form, "DBGridEh2"), 1);
+    Child<QLineEdit>(*form, "Edit1")->setFocus();
+    const Row chosen = Painted(Child<QTableView>(*form, "DBGridEh2"), 1);
     EXPECT_EQ(chosen.band, kListSelection);
     EXPECT_EQ(chosen.icon, kListSelection);
     EXPECT_EQ(chosen.separator, kListSeparator);
-    const Row plain = Painted(form->DBGridEh2, 0);
+    const Row plain = Painted(Child<QTableView>(*form, "DBGridEh2"), 0);
     EXPECT_EQ(plain.icon, kListBackground);
     EXPECT_EQ(plain.separator, kListSeparator);
 }
@@ -120,14 +120,16 @@ TEST_F(ListDrawing, TheCategoryGridKeepsItsBandWithoutFocusAndHasNoIcons) {
 TEST_F(ListDrawing, DrilledSubAreasHaveNoIconsAndTheirStationsHave) {
     Create();
     ClickNode("地区分类");
-    DoubleClickRow(form->DBGridEh2, RowOf(form->DBGridEh2, "国际"));
-    QTableView* grid = form->tempdbgrid;
+    DoubleClickRow(Child<QTableView>(*form, "DBGridEh2"),
+                   RowOf(Child<QTableView>(*form, "DBGridEh2"), "国际"));
+    QTableView* grid = Child<QTableView>(*form, "tempdbgrid");
     EXPECT_EQ(Painted(grid, 0).icon, kListSelection);
     EXPECT_EQ(Painted(grid, 1).icon, kListBackground);
     EXPECT_EQ(Painted(grid, 1).separator, kListSeparator);
 
     DoubleClickRow(grid, RowOf(grid, "日本"));
-    form->Edit1->setFocus();  // the drill-down grid shows its selection regardless
+    Child<QLineEdit>(*form, "Edit1")
+        ->setFocus();  // the drill-down grid shows its selection regardless
     EXPECT_EQ(Painted(grid, 0).icon, selected.pixelColor(at));
     EXPECT_EQ(Painted(grid, 0).band, kListSelection);
     EXPECT_EQ(Painted(grid, 1).icon, normal.pixelColor(at));
@@ -135,14 +137,16 @@ TEST_F(ListDrawing, DrilledSubAreasHaveNoIconsAndTheirStationsHave) {
 
 TEST_F(ListDrawing, AnEmptySearchResultAndAnEmptyFavouritesListAreBlank) {
     Create();
-    form->Edit1->setText(U("没有这个台"));
-    QTest::mouseClick(form->RzShapeButton6, Qt::LeftButton);
-    ASSERT_EQ(form->DBGridEh1->model()->rowCount(), 0);
-    EXPECT_TRUE(AllOf(form->DBGridEh1->viewport()->grab().toImage(), kListBackground));
+    Child<QLineEdit>(*form, "Edit1")->setText(U("没有这个台"));
+    QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton6"), Qt::LeftButton);
+    ASSERT_EQ(Child<QTableView>(*form, "DBGridEh1")->model()->rowCount(), 0);
+    EXPECT_TRUE(AllOf(Child<QTableView>(*form, "DBGridEh1")->viewport()->grab().toImage(),
+                      kListBackground));
 
     ClickNode("我的收藏");
-    ASSERT_EQ(form->DBGridEh1->model()->rowCount(), 0);
-    EXPECT_TRUE(AllOf(form->DBGridEh1->viewport()->grab().toImage(), kListBackground));
+    ASSERT_EQ(Child<QTableView>(*form, "DBGridEh1")->model()->rowCount(), 0);
+    EXPECT_TRUE(AllOf(Child<QTableView>(*form, "DBGridEh1")->viewport()->grab().toImage(),
+                      kListBackground));
 }
 
 TEST_F(ListDrawing, MissingIconFilesLeaveTheRowsWithoutIcons) {
@@ -150,11 +154,12 @@ TEST_F(ListDrawing, MissingIconFilesLeaveTheRowsWithoutIcons) {
     session.AppDir = appDir.Slashed();
     Create();
     ClickNode("所有电台");
-    ClickRow(form->DBGridEh1, 1);
-    EXPECT_EQ(Painted(form->DBGridEh1, 0).icon, kListBackground);
-    EXPECT_EQ(Painted(form->DBGridEh1, 1).icon, kListSelection);
-    EXPECT_EQ(Painted(form->DBGridEh1, 1).separator, kListSeparator);
-    EXPECT_EQ(form->DBGridEh1->model()->index(1, 0).data().toString(), U("中央经济之声"));
+    ClickRow(Child<QTableView>(*form, "DBGridEh1"), 1);
+    EXPECT_EQ(Painted(Child<QTableView>(*form, "DBGridEh1"), 0).icon, kListBackground);
+    EXPECT_EQ(Painted(Child<QTableView>(*form, "DBGridEh1"), 1).icon, kListSelection);
+    EXPECT_EQ(Painted(Child<QTableView>(*form, "DBGridEh1"), 1).separator, kListSeparator);
+    EXPECT_EQ(Child<QTableView>(*form, "DBGridEh1")->model()->index(1, 0).data().toString(),
+              U("中央经济之声"));
 }
 
 TEST_F(ListDrawing, AnIconFileReplacedWhileRunningIsDrawnAfresh) {
@@ -164,18 +169,19 @@ TEST_F(ListDrawing, AnIconFileReplacedWhileRunningIsDrawnAfresh) {
     session.AppDir = appDir.Slashed();
     Create();
     ClickNode("所有电台");
-    EXPECT_EQ(Painted(form->DBGridEh1, 1).icon, normal.pixelColor(at));
+    EXPECT_EQ(Painted(Child<QTableView>(*form, "DBGridEh1"), 1).icon, normal.pixelColor(at));
 
     QImage red(16, 16, QImage::Format_RGB888);
     red.fill(QColor(200, 0, 0));
     ASSERT_TRUE(red.save(QString::fromStdString((appDir.Path() / "music.kor").string()), "BMP"));
-    EXPECT_EQ(Painted(form->DBGridEh1, 1).icon, QColor(200, 0, 0));
+    EXPECT_EQ(Painted(Child<QTableView>(*form, "DBGridEh1"), 1).icon, QColor(200, 0, 0));
 }
 
 TEST_F(ListDrawing, RowsStayItemsThatScreenReadersRead) {
     Create();
     ClickNode("推荐电台");
-    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(form->DBGridEh1);
+    QAccessibleInterface* grid =
+        QAccessible::queryAccessibleInterface(Child<QTableView>(*form, "DBGridEh1"));
     ASSERT_NE(grid, nullptr);
     QAccessibleTableInterface* table = grid->tableInterface();
     ASSERT_NE(table, nullptr);

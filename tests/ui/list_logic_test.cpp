@@ -1,6 +1,8 @@
-// The decisions behind the lists: breadcrumb steps, category captions, the
-// list menu's mode and how a row is drawn.
+// The decisions behind the lists: breadcrumb steps, the categories of the
+// tree's nodes and how a row is drawn.
 #include <gtest/gtest.h>
+
+#include <QTreeWidgetItem>
 
 #include "breadcrumb.h"
 #include "categories.h"
@@ -28,27 +30,18 @@ TEST(Breadcrumb, JoinsStepsWithDashesAndStepsBackOverWholeNames) {
     EXPECT_EQ(path.Text(), "类型分类");
 }
 
-TEST(Categories, AreKnownByTheirExactCaptions) {
-    EXPECT_EQ(CategoryOf(QString::fromUtf8("所有电台")), Category::AllStations);
-    EXPECT_EQ(CategoryOf(QString::fromUtf8("推荐电台")), Category::Recommended);
-    EXPECT_EQ(CategoryOf(QString::fromUtf8("类型分类")), Category::Types);
-    EXPECT_EQ(CategoryOf(QString::fromUtf8("地区分类")), Category::Areas);
-    EXPECT_EQ(CategoryOf(QString::fromUtf8("我的收藏")), Category::Favourites);
-    EXPECT_EQ(CategoryOf(QString::fromUtf8("我的收藏 ")), Category::None);
-    EXPECT_EQ(CategoryOf(QString()), Category::None);
-}
-
-TEST(ListMenu, ReadsAddModeWithOrWithoutAnAccelerator) {
-    struct Case {
-        const char* caption;
-        bool add;
-    };
-    for (const Case& c :
-         {Case{"添加收藏", true}, Case{"添加收藏(&Z)", true}, Case{"&添加收藏", true},
-          Case{"删除收藏", false}, Case{"删除收藏(&Z)", false}, Case{"添加收藏夹", false},
-          Case{"", false}}) {
-        EXPECT_EQ(IsAddFavouriteCaption(QString::fromUtf8(c.caption)), c.add) << c.caption;
+TEST(Categories, TravelWithTheNodeWhateverItsCaptionReads) {
+    for (const Category category : {Category::AllStations, Category::Recommended, Category::Types,
+                                    Category::Areas, Category::Favourites}) {
+        QTreeWidgetItem node({QString::fromUtf8(kFavouritesCaption)});
+        SetCategory(node, category);
+        EXPECT_EQ(CategoryOf(&node), category);
+        node.setText(0, QStringLiteral("Favourites"));
+        EXPECT_EQ(CategoryOf(&node), category);
     }
+    const QTreeWidgetItem plain({QString::fromUtf8(kAllStationsCaption)});
+    EXPECT_EQ(CategoryOf(&plain), Category::None);
+    EXPECT_EQ(CategoryOf(nullptr), Category::None);
 }
 
 struct LookCase {
@@ -63,14 +56,14 @@ struct LookCase {
 };
 
 TEST(RowLook, FollowsTheGridTheCategoryAndTheSelection) {
-    const ListPaintState all{3, Category::AllStations, 0, 16};
-    const ListPaintState allEmpty{3, Category::AllStations, 0, 0};
-    const ListPaintState favourites{3, Category::Favourites, 2, 16};
-    const ListPaintState favouritesEmpty{3, Category::Favourites, 0, 16};
-    const ListPaintState recommended{0, Category::Recommended, 0, 0};
-    const ListPaintState areas{1, Category::Areas, 0, 16};
-    const ListPaintState areaStations{4, Category::Areas, 0, 4};
-    const ListPaintState typeStations{5, Category::Types, 0, 0};
+    const ListPaintState all{ListKind::StationList, Category::AllStations, 0, 16};
+    const ListPaintState allEmpty{ListKind::StationList, Category::AllStations, 0, 0};
+    const ListPaintState favourites{ListKind::StationList, Category::Favourites, 2, 16};
+    const ListPaintState favouritesEmpty{ListKind::StationList, Category::Favourites, 0, 16};
+    const ListPaintState recommended{ListKind::AtStart, Category::Recommended, 0, 0};
+    const ListPaintState areas{ListKind::AreaList, Category::Areas, 0, 16};
+    const ListPaintState areaStations{ListKind::AreaStations, Category::Areas, 0, 4};
+    const ListPaintState typeStations{ListKind::TypeStations, Category::Types, 0, 0};
     const QColor bg = kListBackground, line = kListSeparator, band = kListSelection;
     const LookCase cases[] = {
         {"station row", ListGrid::Station, all, false, true, bg, line, RowIcon::Normal},

@@ -5,8 +5,6 @@
 #include <QTreeWidget>
 
 #include "gbk_text.h"
-#include "window_test_parts.h"
-#include "worker.h"
 
 namespace korvale::test {
 namespace {
@@ -62,8 +60,7 @@ constexpr const char* kStationHeader =
 }  // namespace
 
 void ListWindowTest::SetUp() {
-    session.DataDir = data.Slashed();
-    session.AppDir = std::string(KORVALE_SOURCE_DIR) + "/resources/skin/app/";
+    WindowTest::SetUp();
     WriteCatalogue();
     WriteFavourites({});
 }
@@ -95,31 +92,16 @@ std::string ListWindowTest::FavouritesFile() const {
 }
 
 TForm1& ListWindowTest::Create() {
-    MainWindowParts parts;
-    parts.session = &session;
-    parts.showMessage = [this](QWidget*, std::optional<QPoint> at, const QString& text) {
-        messages.push_back(text.toStdString());
-        offsets.push_back(at);
-    };
-    parts.makeSyncWorker = [this] {
-        return std::make_shared<test::LoopingWorker>(session, session.SyncWorkerRun);
-    };
-    parts.makePlayWorker = [this] {
-        return std::make_shared<test::LoopingWorker>(session, session.PlayWorkerRun);
-    };
-    parts.makeLogoWorker = [this] {
-        session.LogoWorkerRun = 1;
-        return std::make_shared<test::LoopingWorker>(session, session.LogoWorkerRun);
-    };
-    form = std::make_unique<TForm1>(std::move(parts));
-    form->show();
+    MainWindowParts parts = Parts();
+    AddLoopingWorkers(parts);
+    form = Show(std::move(parts));
     form->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
     return *form;
 }
 
 void ListWindowTest::ClickNode(const char* caption) {
-    QTreeWidget* tree = form->RzTreeView1;
+    QTreeWidget* tree = Child<QTreeWidget>(*form, "RzTreeView1");
     const auto found =
         tree->findItems(QString::fromUtf8(caption), Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_EQ(found.size(), 1) << caption;
@@ -170,7 +152,9 @@ int ListWindowTest::RowOf(const QTableView* grid, const char* name) {
 QTableView* ListWindowTest::FrontGrid() const {
     // A point inside both the station grids and the drill-down grid.
     QWidget* top = form->childAt(QPoint(250, 330));
-    for (QTableView* grid : {form->DBGridEh1, form->DBGridEh2, form->tempdbgrid}) {
+    for (QTableView* grid :
+         {Child<QTableView>(*form, "DBGridEh1"), Child<QTableView>(*form, "DBGridEh2"),
+          FindChild<QTableView>(*form, "tempdbgrid")}) {
         if (grid && top && (grid == top || grid->isAncestorOf(top)))
             return grid;
     }

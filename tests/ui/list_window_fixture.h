@@ -5,18 +5,15 @@
 // and double-click the real widgets.
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include <QString>
 #include <QStringList>
 
+#include "child_lookup.h"
 #include "main_window.h"
-#include "session.h"
-#include "temp_dir.h"
+#include "window_test.h"
 
 class QTableView;
 class QWidget;
@@ -28,7 +25,7 @@ inline constexpr const char* kCentralVoice = "100001";    // 中央之声, area 
 inline constexpr const char* kBeijingTraffic = "100003";  // 北京交通台, area 2002
 inline constexpr const char* kHongKongRadio = "100007";   // 香港电台, area 3001
 
-class ListWindowTest : public ::testing::Test {
+class ListWindowTest : public WindowTest {
   protected:
     void SetUp() override;
 
@@ -52,15 +49,9 @@ class ListWindowTest : public ::testing::Test {
     static int RowOf(const QTableView* grid, const char* name);
     // The grid that is on top over the list area (the widget a click there reaches).
     QTableView* FrontGrid() const;
-    std::string Level() const { return std::to_string(session.ListLevel.load()); }
+    ListKind Level() const { return form->state().ListLevel; }
 
-    std::string LastMessage() const { return messages.empty() ? std::string() : messages.back(); }
-
-    TempDir data;
-    Session session;
     std::unique_ptr<TForm1> form;
-    std::vector<std::string> messages;
-    std::vector<std::optional<QPoint>> offsets;
 };
 
 }  // namespace korvale::test

@@ -16,52 +16,34 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "captured_log.h"
 #include "catalogue_tables.h"
+#include "child_lookup.h"
 #include "media_player.h"
-#include "seed.h"
 #include "session.h"
-#include "temp_dir.h"
+#include "window_test.h"
 #include "window_test_parts.h"
-#include "worker.h"
 
 namespace korvale {
 namespace {
 
 using namespace std::chrono_literals;
-using test::LoopingWorker;
+using test::Child;
 using test::RecordingPlayer;
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public test::WindowTest {
   protected:
     void SetUp() override {
-        ASSERT_EQ(SeedCatalogue(data.Slashed()), "");
-        session.DataDir = data.Slashed();
-        session.AppDir = std::string(KORVALE_SOURCE_DIR) + "/resources/skin/app/";
+        test::WindowTest::SetUp();
+        Seed();
     }
 
     std::unique_ptr<TForm1> Create(bool withWorkers = false) {
-        MainWindowParts parts;
-        parts.session = &session;
+        MainWindowParts parts = Parts();
         parts.player = &player;
-        parts.showMessage = [this](QWidget*, std::optional<QPoint> at, const QString& text) {
-            messages.push_back(text.toStdString());
-            offsets.push_back(at);
-        };
-        if (withWorkers) {
-            parts.makeSyncWorker = [this] {
-                return std::make_shared<LoopingWorker>(session, session.SyncWorkerRun);
-            };
-            parts.makePlayWorker = [this] {
-                return std::make_shared<LoopingWorker>(session, session.PlayWorkerRun);
-            };
-            parts.makeLogoWorker = [this] {
-                session.LogoWorkerRun = 1;
-                return std::make_shared<LoopingWorker>(session, session.LogoWorkerRun);
-            };
-        }
-        auto form = std::make_unique<TForm1>(std::move(parts));
-        form->show();
-        return form;
+        if (withWorkers)
+            AddLoopingWorkers(parts);
+        return Show(std::move(parts));
     }
 
     std::string FirstRecommendedUrl() {
@@ -73,38 +55,35 @@ class MainWindow : public ::testing::Test {
         return line.substr(at, line.find('|', at) - at);
     }
 
-    test::TempDir data;
-    Session session;
     RecordingPlayer player;
-    std::vector<std::string> messages;
-    std::vector<std::optional<QPoint>> offsets;
 };
 
 TEST_F(MainWindow, StartsOnTheRecommendedStationsWithThePlayerPrimedSilently) {
     auto form = Create();
     EXPECT_EQ(form->size(), QSize(390, 584));
     EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
-    QTreeWidgetItem* all = form->RzTreeView1->topLevelItem(0);
+    QTreeWidgetItem* all = Child<QTreeWidget>(*form, "RzTreeView1")->topLevelItem(0);
     EXPECT_TRUE(all->isExpanded());
-    EXPECT_EQ(form->RzTreeView1->currentItem()->text(0), QString::fromUtf8("推荐电台"));
-    EXPECT_EQ(form->DBGridEh1->model()->rowCount(), 20);
-    EXPECT_EQ(form->DBGridEh1->currentIndex().row(), 0);
+    EXPECT_EQ(Child<QTreeWidget>(*form, "RzTreeView1")->currentItem()->text(0),
+              QString::fromUtf8("推荐电台"));
+    EXPECT_EQ(Child<QTableView>(*form, "DBGridEh1")->model()->rowCount(), 20);
+    EXPECT_EQ(Child<QTableView>(*form, "DBGridEh1")->currentIndex().row(), 0);
 
     EXPECT_EQ(player.log, "volume;url;mute;play;");
     EXPECT_EQ(player.URL(), FirstRecommendedUrl());
     EXPECT_TRUE(player.Mute());
     EXPECT_EQ(player.Volume(), 60);
-    EXPECT_EQ(session.IsPlaying.load(), 0);
-    EXPECT_EQ(session.PlayMode.load(), 0);
+    EXPECT_FALSE(form->state().IsPlaying);
+    EXPECT_EQ(form->state().PlayMode, StartPick::ShownRow);
     EXPECT_EQ(session.LogoWorkerRun.load(), 0);
-    EXPECT_EQ(session.PlaylistDirty.load(), 1);
-    EXPECT_TRUE(form->Timer2->isActive());
-    EXPECT_FALSE(form->Timer1->isActive());
-    EXPECT_FALSE(form->Image7->isVisible());
-    EXPECT_EQ(form->Edit1->text(), QString::fromUtf8("搜电台"));
+    EXPECT_TRUE(form->state().PlaylistDirty);
+    EXPECT_TRUE(Child<QTimer>(*form, "Timer2")->isActive());
+    EXPECT_FALSE(Child<QTimer>(*form, "Timer1")->isActive());
+    EXPECT_FALSE(Child<QLabel>(*form, "Image7")->isVisible());
+    EXPECT_EQ(Child<QLineEdit>(*form, "Edit1")->text(), QString::fromUtf8("搜电台"));
     EXPECT_TRUE(messages.empty());
 
-    const QImage bar = form->Image6->pixmap().toImage();
+    const QImage bar = Child<QLabel>(*form, "Image6")->pixmap().toImage();
     EXPECT_EQ(bar.pixelColor(59, 0), QColor(255, 170, 0));
     EXPECT_EQ(bar.pixelColor(60, 2), QColor(69, 71, 75));
 }
@@ -130,12 +109,12 @@ TEST_F(MainWindow, PlacesEveryComponentUnderItsName) {
         {"Label5", {16, 4, 177, 17}},          {"RzShapeButton8", {200, 0, 30, 26}},
     };
     for (const auto& p : places) {
-        auto* widget = form->findChild<QWidget*>(QString::fromLatin1(p.name));
+        auto* widget = test::FindChild<QWidget>(*form, p.name);
         ASSERT_NE(widget, nullptr) << p.name;
         EXPECT_EQ(widget->geometry(), p.rect) << p.name;
     }
     for (const char* hidden : {"CheckBox1", "Label6", "Label7", "Label8", "Label9"}) {
-        auto* widget = form->findChild<QWidget*>(QString::fromLatin1(hidden));
+        auto* widget = test::FindChild<QWidget>(*form, hidden);
         ASSERT_NE(widget, nullptr) << hidden;
         EXPECT_FALSE(widget->isVisible()) << hidden;
         EXPECT_FALSE(widget->isEnabled()) << hidden;
@@ -145,7 +124,7 @@ TEST_F(MainWindow, PlacesEveryComponentUnderItsName) {
 TEST_F(MainWindow, ResumesWhenALastStationIsRemembered) {
     data.Write("last.kor", "100001\r\nCNR\r\n");
     auto form = Create();
-    EXPECT_EQ(session.PlayMode.load(), 3);
+    EXPECT_EQ(form->state().PlayMode, StartPick::Resume);
     EXPECT_EQ(session.LogoWorkerRun.load(), 1);
 }
 
@@ -158,10 +137,12 @@ TEST_F(MainWindow, RestoresFavouritesKeptAcrossAnUpdateOnce) {
 }
 
 TEST_F(MainWindow, ShowsATableErrorAndStillOpensTheWindow) {
+    test::CapturedLog log;
     std::filesystem::remove(data.Path() / "channel_list.txt");
     auto form = Create();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find("channel_list.txt"), std::string::npos) << messages[0];
+    // The listener reads a plain message; the file and the reason are in the log.
+    ASSERT_EQ(messages, std::vector<std::string>{"电台列表读取失败"});
+    EXPECT_TRUE(log.Contains("channel_list.txt")) << log.Text();
     EXPECT_FALSE(offsets[0].has_value());
     EXPECT_TRUE(form->isVisible());
     // The steps after the failure did not run: the player was not primed.
@@ -172,15 +153,15 @@ TEST_F(MainWindow, MenuAreaOpensTheUpdateMenuEverySecondPressWithAnyButton) {
     auto form = Create();
     const QPoint corner = form->geometry().topLeft();
     QTest::mousePress(form.get(), Qt::LeftButton, {}, QPoint(280, 10));
-    EXPECT_TRUE(form->PopupMenu2->isVisible());
-    EXPECT_EQ(form->PopupMenu2->pos(), corner + QPoint(260, 26));
-    form->PopupMenu2->hide();
+    EXPECT_TRUE(Child<QMenu>(*form, "PopupMenu2")->isVisible());
+    EXPECT_EQ(Child<QMenu>(*form, "PopupMenu2")->pos(), corner + QPoint(260, 26));
+    Child<QMenu>(*form, "PopupMenu2")->hide();
     QTest::mousePress(form.get(), Qt::LeftButton, {}, QPoint(280, 10));
-    EXPECT_FALSE(form->PopupMenu2->isVisible());
-    EXPECT_EQ(session.MenuAreaToggle.load(), 0);
+    EXPECT_FALSE(Child<QMenu>(*form, "PopupMenu2")->isVisible());
+    EXPECT_FALSE(form->state().MenuAreaToggle);
     QTest::mousePress(form.get(), Qt::RightButton, {}, QPoint(299, 26));
-    EXPECT_TRUE(form->PopupMenu2->isVisible());
-    form->PopupMenu2->hide();
+    EXPECT_TRUE(Child<QMenu>(*form, "PopupMenu2")->isVisible());
+    Child<QMenu>(*form, "PopupMenu2")->hide();
 }
 
 TEST_F(MainWindow, HideAreaHidesAndTheTrayBringsTheWindowBack) {

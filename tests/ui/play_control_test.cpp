@@ -18,6 +18,7 @@
 namespace korvale {
 namespace {
 
+using test::Child;
 using test::StationRow;
 
 const std::string kUnavailable = "指定频道暂时不可用，请重新选择";
@@ -45,30 +46,36 @@ class PlayControl : public test::PlayWindowTest {
         player.log.clear();
     }
 
-    void ChooseCategory(int child, std::int32_t level = 3) {
-        form->RzTreeView1->setCurrentItem(form->RzTreeView1->topLevelItem(0)->child(child));
-        session.ListLevel = level;
-        session.PlaylistDirty = 1;
+    void ChooseCategory(int child, ListKind level = ListKind::StationList) {
+        Child<QTreeWidget>(*form, "RzTreeView1")
+            ->setCurrentItem(
+                Child<QTreeWidget>(*form, "RzTreeView1")->topLevelItem(0)->child(child));
+        form->state().ListLevel = level;
+        form->state().PlaylistDirty = true;
     }
     void ChooseAllStations() {
-        form->RzTreeView1->setCurrentItem(form->RzTreeView1->topLevelItem(0));
-        session.ListLevel = 3;
-        session.PlaylistDirty = 1;
+        Child<QTreeWidget>(*form, "RzTreeView1")
+            ->setCurrentItem(Child<QTreeWidget>(*form, "RzTreeView1")->topLevelItem(0));
+        form->state().ListLevel = ListKind::StationList;
+        form->state().PlaylistDirty = true;
     }
     void DoubleClickRecommended(int row) {
-        form->DBGridEh1->setCurrentIndex(form->DBGridEh1->model()->index(row, 0));
+        Child<QTableView>(*form, "DBGridEh1")
+            ->setCurrentIndex(Child<QTableView>(*form, "DBGridEh1")->model()->index(row, 0));
         form->DBGridEh1DblClick();
     }
-    std::string Status() const { return form->Label2->text().toStdString(); }
-    std::string Name() const { return form->Label4->text().toStdString(); }
-    std::string Clock() const { return form->VrClock1->accessibleName().toStdString(); }
+    std::string Status() const { return Child<QLabel>(*form, "Label2")->text().toStdString(); }
+    std::string Name() const { return Child<QLabel>(*form, "Label4")->text().toStdString(); }
+    std::string Clock() const {
+        return Child<QLCDNumber>(*form, "VrClock1")->accessibleName().toStdString();
+    }
     // The clock a minute and five seconds after the start, give or take the test's own time.
     bool ShowsAMinuteAndFive() const {
         const std::string shown = Clock();
         return shown == "00:01:05" || shown == "00:01:06" || shown == "00:01:07";
     }
     bool Face(const char* file) const {
-        return test::ShowsFace(form->RzShapeButton1, session.AppDir, file);
+        return test::ShowsFace(Child<QToolButton>(*form, "RzShapeButton1"), session.AppDir, file);
     }
 
     test::RecordingPlayer player;
@@ -79,20 +86,20 @@ TEST_F(PlayControl, StartsTheChosenRowAndHandsItsAddressToTheMonitor) {
     EXPECT_TRUE(Face("start.kor"));
     DoubleClickRecommended(1);
 
-    EXPECT_EQ(session.IsPlaying.load(), 1);
-    EXPECT_EQ(session.PlayMode.load(), 3);
-    EXPECT_EQ(session.PlayRequestState.load(), 1);
+    EXPECT_TRUE(form->state().IsPlaying);
+    EXPECT_EQ(form->state().PlayMode, StartPick::Resume);
+    EXPECT_EQ(session.PlayRequestState.load(), PlayRequest::Play);
     EXPECT_EQ(session.CurrentUrl.Get(), "mms://127.0.0.1/two");
     EXPECT_EQ(session.CurrentStationId.Get(), "100002");
     EXPECT_EQ(session.LogoStationId.Get(), "100002");
     EXPECT_EQ(Name(), "经济之声");
     EXPECT_EQ(Status(), "正在连接···");
-    EXPECT_EQ(form->Label2->width(), 100);
+    EXPECT_EQ(Child<QLabel>(*form, "Label2")->width(), 100);
     EXPECT_EQ(Clock(), "00:00:00");
-    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_TRUE(Child<QTimer>(*form, "Timer1")->isActive());
     EXPECT_TRUE(Face("stop.kor"));
     EXPECT_EQ(data.Read("tmpId.txt"), "100002\r\n100003\r\n100001\r\n100002\r\n");
-    EXPECT_EQ(session.PlaylistDirty.load(), 0);
+    EXPECT_FALSE(form->state().PlaylistDirty);
     EXPECT_EQ(LastStationFile(), "100002\r\n经济之声\r\n");
     // The monitor switches the player; the play control leaves it alone.
     EXPECT_EQ(player.log, "");
@@ -104,23 +111,23 @@ TEST_F(PlayControl, StopsThenResumesTheSameStationWithThePlayButton) {
     DoubleClickRecommended(0);
     session.MonitoredUrl = session.CurrentUrl.Get();  // as the monitor leaves it
 
-    QTest::mouseClick(form->RzShapeButton1, Qt::LeftButton);
-    EXPECT_EQ(session.PlayRequestState.load(), 2);
-    EXPECT_EQ(session.IsPlaying.load(), 0);
+    QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton1"), Qt::LeftButton);
+    EXPECT_EQ(session.PlayRequestState.load(), PlayRequest::Stop);
+    EXPECT_FALSE(form->state().IsPlaying);
     EXPECT_EQ(session.MonitoredUrl.Get(), "");
     EXPECT_EQ(Status(), "已停止 ");
-    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(Child<QTimer>(*form, "Timer1")->isActive());
     EXPECT_TRUE(Face("start.kor"));
 
-    session.PlayRequestState = 0;  // the monitor carried out the stop
+    session.PlayRequestState = PlayRequest::Idle;  // the monitor carried out the stop
     session.MonitoredUrl = std::string("http://127.0.0.1:9/one");
-    QTest::mouseClick(form->RzShapeButton1, Qt::LeftButton);
-    EXPECT_EQ(session.IsPlaying.load(), 1);
+    QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton1"), Qt::LeftButton);
+    EXPECT_TRUE(form->state().IsPlaying);
     EXPECT_EQ(session.CurrentStationId.Get(), "100001");
     EXPECT_EQ(session.CurrentUrl.Get(), "http://127.0.0.1:9/one");
     // A resume clears the applied address so the monitor opens the stream again.
     EXPECT_EQ(session.MonitoredUrl.Get(), "");
-    EXPECT_EQ(session.PlayRequestState.load(), 1);
+    EXPECT_EQ(session.PlayRequestState.load(), PlayRequest::Play);
     EXPECT_TRUE(Face("stop.kor"));
 }
 
@@ -139,11 +146,13 @@ TEST_F(PlayControl, NextAndPreviousWalkThePlayListAndWrapBothWays) {
         {true, "100001", "中国之声"}, {false, "100003", "音乐之声"}, {false, "100002", "经济之声"},
     };
     for (const auto& step : steps) {
-        QTest::mouseClick(step.next ? form->RzShapeButton4 : form->RzShapeButton3, Qt::LeftButton);
+        QTest::mouseClick(step.next ? Child<QToolButton>(*form, "RzShapeButton4")
+                                    : Child<QToolButton>(*form, "RzShapeButton3"),
+                          Qt::LeftButton);
         EXPECT_EQ(session.CurrentStationId.Get(), step.id);
         EXPECT_EQ(Name(), step.name);
-        EXPECT_EQ(session.PlayMode.load(), 3);
-        EXPECT_EQ(session.IsPlaying.load(), 1);
+        EXPECT_EQ(form->state().PlayMode, StartPick::Resume);
+        EXPECT_TRUE(form->state().IsPlaying);
         EXPECT_EQ(LastStationFile(), std::string(step.id) + "\r\n" + step.name + "\r\n");
     }
     // Previous and next never rewrite the play list.
@@ -156,12 +165,12 @@ TEST_F(PlayControl, LookUpKeepsTheShownListsFilterAndSelection) {
     ChooseAllStations();
     CatalogueTable& all = form->tables().ADOTable3;
     ASSERT_TRUE(all.SetFilter("type='1'").ok());
-    session.ListFilter = std::string("type='1'");
+    form->state().ListFilter = "type='1'";
     ASSERT_TRUE(all.SetCurrentIndex(2));
     ASSERT_EQ(*all.FieldByPos(0), "100005");
 
     // Resume a station the filtered list does not show.
-    session.PlayMode = 3;
+    form->state().PlayMode = StartPick::Resume;
     session.CurrentStationId = std::string("100004");
     form->RzShapeButton1Click();
 
@@ -185,7 +194,7 @@ TEST_F(PlayControl, FavouritesPlayListLeavesOutThePlaceholder) {
 
 TEST_F(PlayControl, AStartWithAnUnchangedListLeavesThePlayListAlone) {
     data.Write("tmpId.txt", "100001\r\n100001\r\n");
-    session.PlaylistDirty = 0;
+    form->state().PlaylistDirty = false;
     DoubleClickRecommended(1);
     EXPECT_EQ(session.CurrentStationId.Get(), "100002");
     EXPECT_EQ(data.Read("tmpId.txt"), "100001\r\n100001\r\n");
@@ -213,53 +222,53 @@ TEST_F(PlayControl, RefusesStartsThatHaveNoStationToPlay) {
     const Refusal refusals[] = {
         {"an area list is shown",
          [this] {
-             ChooseCategory(2, 1);
-             session.PlayMode = 0;
+             ChooseCategory(2, ListKind::AreaList);
+             form->state().PlayMode = StartPick::ShownRow;
          },
          "请指定频道"},
         {"a type list is shown",
          [this] {
-             ChooseCategory(1, 2);
-             session.PlayMode = 0;
+             ChooseCategory(1, ListKind::TypeList);
+             form->state().PlayMode = StartPick::ShownRow;
          },
          "请指定频道"},
         {"the station list is empty",
          [this] {
              ChooseAllStations();
              ASSERT_TRUE(form->tables().ADOTable3.SetFilter("type='7'").ok());
-             session.PlayMode = 0;
+             form->state().PlayMode = StartPick::ShownRow;
          },
          std::nullopt},
         {"the station's address is not a stream",
          [this] {
              ChooseAllStations();
              ASSERT_TRUE(form->tables().ADOTable3.SetCurrentIndex(5));
-             session.PlayMode = 0;
+             form->state().PlayMode = StartPick::ShownRow;
          },
          kUnavailable},
         {"the station to resume is not in the catalogue",
          [this] {
-             session.PlayMode = 3;
+             form->state().PlayMode = StartPick::Resume;
              session.CurrentStationId = std::string("999999");
          },
          kUnavailable},
         {"the play list is missing",
          [this] {
-             session.PlayMode = 2;
+             form->state().PlayMode = StartPick::Next;
              session.CurrentStationId = std::string("100001");
          },
          kUnavailable},
         {"the play list cannot be read",
          [this] {
              std::filesystem::create_directory(data.Path() / "tmpId.txt");
-             session.PlayMode = 1;
+             form->state().PlayMode = StartPick::Previous;
              session.CurrentStationId = std::string("100001");
          },
          kUnavailable},
         {"the station is not in the play list",
          [this] {
              data.Write("tmpId.txt", "100002\r\n100003\r\n100002\r\n");
-             session.PlayMode = 2;
+             form->state().PlayMode = StartPick::Next;
              session.CurrentStationId = std::string("100001");
          },
          kUnavailable},
@@ -271,13 +280,13 @@ TEST_F(PlayControl, RefusesStartsThatHaveNoStationToPlay) {
         std::filesystem::remove_all(data.Path() / "tmpId.txt");
         std::filesystem::remove(data.Path() / "last.kor");
         refusal.prepare();
-        const std::int32_t mode = session.PlayMode.load();
+        const StartPick mode = form->state().PlayMode;
         form->RzShapeButton1Click();
         EXPECT_EQ(messages, refusal.message ? std::vector<std::string>{*refusal.message}
                                             : std::vector<std::string>{});
-        EXPECT_EQ(session.IsPlaying.load(), 0);
-        EXPECT_EQ(session.PlayMode.load(), mode);
-        EXPECT_EQ(session.PlayRequestState.load(), 0);
+        EXPECT_FALSE(form->state().IsPlaying);
+        EXPECT_EQ(form->state().PlayMode, mode);
+        EXPECT_EQ(session.PlayRequestState.load(), PlayRequest::Idle);
         EXPECT_EQ(session.CurrentUrl.Get(), "");
         EXPECT_EQ(Name(), "");
         EXPECT_FALSE(data.Exists("last.kor"));
@@ -292,47 +301,47 @@ TEST_F(PlayControl, AnEmptyFavouritesListIsRefusedWithItsMessageAtItsPlace) {
                {{"100001", "中国之声", "http://127.0.0.1:9/one"}});
     ASSERT_TRUE(form->tables().ReopenTables().ok());
     ChooseCategory(3);
-    session.PlayMode = 0;
+    form->state().PlayMode = StartPick::ShownRow;
     form->RzShapeButton1Click();
     ASSERT_EQ(messages, std::vector<std::string>{"播放列表为空！"});
     EXPECT_EQ(offsets[0], QPoint(100, 200));
-    EXPECT_EQ(session.IsPlaying.load(), 0);
-    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(form->state().IsPlaying);
+    EXPECT_FALSE(Child<QTimer>(*form, "Timer1")->isActive());
 }
 
 TEST_F(PlayControl, ARefusedNextWhileAStationPlaysOnLeavesThePlayButtonAbleToStop) {
     DoubleClickRecommended(0);
     std::filesystem::remove(data.Path() / "tmpId.txt");
-    QTest::mouseClick(form->RzShapeButton4, Qt::LeftButton);
+    QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton4"), Qt::LeftButton);
     EXPECT_EQ(messages, std::vector<std::string>{kUnavailable});
-    EXPECT_EQ(session.IsPlaying.load(), 1);
-    EXPECT_EQ(session.PlayRequestState.load(), 1);
+    EXPECT_TRUE(form->state().IsPlaying);
+    EXPECT_EQ(session.PlayRequestState.load(), PlayRequest::Play);
     EXPECT_TRUE(Face("stop.kor"));
-    EXPECT_EQ(session.PlayMode.load(), 2);
+    EXPECT_EQ(form->state().PlayMode, StartPick::Next);
 
-    QTest::mouseClick(form->RzShapeButton1, Qt::LeftButton);
-    EXPECT_EQ(session.PlayRequestState.load(), 2);
+    QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton1"), Qt::LeftButton);
+    EXPECT_EQ(session.PlayRequestState.load(), PlayRequest::Stop);
     EXPECT_EQ(Status(), "已停止 ");
 }
 
 TEST_F(PlayControl, NextGoesPastAStationMissingFromTheCatalogue) {
     DoubleClickRecommended(0);
     data.Write("tmpId.txt", "100001\r\n777777\r\n100003\r\n100001\r\n");
-    QTest::mouseClick(form->RzShapeButton4, Qt::LeftButton);
+    QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton4"), Qt::LeftButton);
     EXPECT_EQ(messages, std::vector<std::string>{kUnavailable});
     EXPECT_EQ(Name(), "中国之声");
-    QTest::mouseClick(form->RzShapeButton4, Qt::LeftButton);
+    QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton4"), Qt::LeftButton);
     EXPECT_EQ(session.CurrentStationId.Get(), "100003");
     EXPECT_EQ(Name(), "音乐之声");
 }
 
 TEST_F(PlayControl, DoubleClickOnAnEmptyListDoesNothing) {
     ASSERT_TRUE(form->tables().ADOTable0.SetFilter("type='7'").ok());
-    ASSERT_EQ(form->DBGridEh1->model()->rowCount(), 0);
-    session.PlayMode = 3;
+    ASSERT_EQ(Child<QTableView>(*form, "DBGridEh1")->model()->rowCount(), 0);
+    form->state().PlayMode = StartPick::Resume;
     form->DBGridEh1DblClick();
-    EXPECT_EQ(session.PlayMode.load(), 3);
-    EXPECT_EQ(session.IsPlaying.load(), 0);
+    EXPECT_EQ(form->state().PlayMode, StartPick::Resume);
+    EXPECT_FALSE(form->state().IsPlaying);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -349,12 +358,12 @@ TEST_F(PlayControl, StatusTimerShowsThePlayersStateAndTheListeningTime) {
     };
     // Started a minute and five seconds ago.
     const int now = QTime::currentTime().msecsSinceStartOfDay();
-    session.PlayStartTime = TimeOfDayFraction(now - 65'000);
+    form->state().PlayStartTime = TimeOfDayFraction(now - 65'000);
     for (const auto& c : cases) {
         player.state = c.state;
         form->Timer1Timer();
         EXPECT_EQ(Status(), c.status) << c.state;
-        EXPECT_EQ(form->Label2->width(), 100);
+        EXPECT_EQ(Child<QLabel>(*form, "Label2")->width(), 100);
         if (c.state == wmppsReady)
             EXPECT_EQ(Clock(), "00:00:00");
         else
@@ -364,7 +373,8 @@ TEST_F(PlayControl, StatusTimerShowsThePlayersStateAndTheListeningTime) {
 
 TEST_F(PlayControl, StatusSaysConnectingWhileTheMonitorReopensTheStream) {
     DoubleClickRecommended(0);
-    session.PlayStartTime = TimeOfDayFraction(QTime::currentTime().msecsSinceStartOfDay() - 65'000);
+    form->state().PlayStartTime =
+        TimeOfDayFraction(QTime::currentTime().msecsSinceStartOfDay() - 65'000);
     player.state = wmppsPlaying;
     form->Timer1Timer();
     form->ShowPlayReconnecting("http://127.0.0.1:9/one", true);
@@ -389,7 +399,7 @@ class VolumeControl : public PlayControl {
   protected:
     // The volume the bar shows: its lit columns, checked row by row.
     int BarShows() const {
-        const QImage bar = form->Image6->pixmap().toImage();
+        const QImage bar = Child<QLabel>(*form, "Image6")->pixmap().toImage();
         const QColor lit[] = {{255, 170, 0}, {254, 150, 0}, {253, 121, 0}};
         const QColor dark[] = {{45, 46, 48}, {57, 58, 61}, {69, 71, 75}};
         int columns = 0;
@@ -403,11 +413,17 @@ class VolumeControl : public PlayControl {
         }
         return columns;
     }
-    void PressBar(int x) { QTest::mousePress(form->Image6, Qt::LeftButton, {}, QPoint(x, 1)); }
-    void ReleaseBar(int x) { QTest::mouseRelease(form->Image6, Qt::LeftButton, {}, QPoint(x, 1)); }
-    void ClickMute() { QTest::mouseClick(form->RzShapeButton7, Qt::LeftButton); }
+    void PressBar(int x) {
+        QTest::mousePress(Child<QLabel>(*form, "Image6"), Qt::LeftButton, {}, QPoint(x, 1));
+    }
+    void ReleaseBar(int x) {
+        QTest::mouseRelease(Child<QLabel>(*form, "Image6"), Qt::LeftButton, {}, QPoint(x, 1));
+    }
+    void ClickMute() {
+        QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton7"), Qt::LeftButton);
+    }
     bool MuteFace(const char* file) const {
-        return test::ShowsFace(form->RzShapeButton7, session.AppDir, file);
+        return test::ShowsFace(Child<QToolButton>(*form, "RzShapeButton7"), session.AppDir, file);
     }
 };
 
@@ -416,9 +432,9 @@ TEST_F(VolumeControl, APressOnTheBarSetsTheVolumeAndPaintsIt) {
     EXPECT_EQ(BarShows(), 60);
     for (int x : {0, 45, 99}) {
         PressBar(x);
-        EXPECT_EQ(session.VolumeDragging.load(), 1);
+        EXPECT_TRUE(form->state().VolumeDragging);
         ReleaseBar(x);
-        EXPECT_EQ(session.VolumeDragging.load(), 0);
+        EXPECT_FALSE(form->state().VolumeDragging);
         EXPECT_EQ(player.Volume(), x);
         EXPECT_EQ(BarShows(), x);
     }
@@ -434,39 +450,40 @@ TEST_F(VolumeControl, TheFrameActsAsTheBarThreePixelsFurtherRight) {
         form->volDown(33);
         form->Image6MouseUp();
         // The frame's top row lies above the bar, so the frame itself gets the press.
-        QTest::mousePress(form->Image5, Qt::LeftButton, {}, QPoint(c.frameX, 0));
+        QTest::mousePress(Child<QLabel>(*form, "Image5"), Qt::LeftButton, {}, QPoint(c.frameX, 0));
         EXPECT_EQ(player.Volume(), c.volume < 0 ? 33 : c.volume) << c.frameX;
         EXPECT_EQ(BarShows(), c.volume < 0 ? 33 : c.volume) << c.frameX;
-        QTest::mouseRelease(form->Image5, Qt::LeftButton, {}, QPoint(c.frameX, 0));
-        EXPECT_EQ(session.VolumeDragging.load(), 0);
+        QTest::mouseRelease(Child<QLabel>(*form, "Image5"), Qt::LeftButton, {},
+                            QPoint(c.frameX, 0));
+        EXPECT_FALSE(form->state().VolumeDragging);
     }
 }
 
 TEST_F(VolumeControl, ADragBeyondTheBarStaysOnTheScaleAndEndsAtTheRelease) {
     PressBar(50);
-    QTest::mouseMove(form->Image6, QPoint(70, 1));
+    QTest::mouseMove(Child<QLabel>(*form, "Image6"), QPoint(70, 1));
     EXPECT_EQ(player.Volume(), 70);
-    QTest::mouseMove(form->Image6, QPoint(160, 1));
+    QTest::mouseMove(Child<QLabel>(*form, "Image6"), QPoint(160, 1));
     EXPECT_EQ(player.Volume(), 100);
     EXPECT_EQ(BarShows(), 100);
-    QTest::mouseMove(form->Image6, QPoint(-40, 1));
+    QTest::mouseMove(Child<QLabel>(*form, "Image6"), QPoint(-40, 1));
     EXPECT_EQ(player.Volume(), 0);
     EXPECT_EQ(BarShows(), 0);
     ReleaseBar(-40);
-    EXPECT_EQ(session.VolumeDragging.load(), 0);
-    QTest::mouseMove(form->Image6, QPoint(80, 1));
+    EXPECT_FALSE(form->state().VolumeDragging);
+    QTest::mouseMove(Child<QLabel>(*form, "Image6"), QPoint(80, 1));
     EXPECT_EQ(player.Volume(), 0);
 }
 
 TEST_F(VolumeControl, ADragFromTheFrameReleasedBeyondItEnds) {
-    QTest::mousePress(form->Image5, Qt::LeftButton, {}, QPoint(40, 0));
+    QTest::mousePress(Child<QLabel>(*form, "Image5"), Qt::LeftButton, {}, QPoint(40, 0));
     EXPECT_EQ(player.Volume(), 37);
     form->Image5MouseMove(60, 0);
     EXPECT_EQ(player.Volume(), 57);
     form->Image5MouseMove(140, 0);  // beyond the frame's bar columns: ignored
     EXPECT_EQ(player.Volume(), 57);
     form->Image5MouseUp();
-    EXPECT_EQ(session.VolumeDragging.load(), 0);
+    EXPECT_FALSE(form->state().VolumeDragging);
     form->Image6MouseMove(20);
     EXPECT_EQ(player.Volume(), 57);
 }
@@ -476,20 +493,20 @@ TEST_F(VolumeControl, MuteRemembersTheVolumeAndTheBarIgnoresTheMouseMeanwhile) {
     ReleaseBar(45);
     EXPECT_TRUE(MuteFace("vol1.kor"));
     ClickMute();
-    EXPECT_EQ(session.Muted.load(), 1);
-    EXPECT_EQ(session.SavedVolume.load(), 45);
+    EXPECT_TRUE(form->state().Muted);
+    EXPECT_EQ(form->state().SavedVolume, 45);
     EXPECT_EQ(player.Volume(), 0);
     EXPECT_EQ(BarShows(), 0);
     EXPECT_TRUE(MuteFace("vol2.kor"));
 
     PressBar(80);
-    QTest::mouseMove(form->Image6, QPoint(90, 1));
+    QTest::mouseMove(Child<QLabel>(*form, "Image6"), QPoint(90, 1));
     ReleaseBar(90);
     EXPECT_EQ(player.Volume(), 0);
-    EXPECT_EQ(session.VolumeDragging.load(), 0);
+    EXPECT_FALSE(form->state().VolumeDragging);
 
     ClickMute();
-    EXPECT_EQ(session.Muted.load(), 0);
+    EXPECT_FALSE(form->state().Muted);
     EXPECT_EQ(player.Volume(), 45);
     EXPECT_EQ(BarShows(), 45);
     EXPECT_TRUE(MuteFace("vol1.kor"));
@@ -501,7 +518,7 @@ TEST_F(VolumeControl, MuteDecidesByThePlayersVolume) {
     PressBar(0);
     ReleaseBar(0);
     ClickMute();  // a bar dragged to 0 counts as muted: this press "unmutes" to 0
-    EXPECT_EQ(session.Muted.load(), 0);
+    EXPECT_FALSE(form->state().Muted);
     EXPECT_EQ(player.Volume(), 0);
     EXPECT_EQ(BarShows(), 0);
     EXPECT_TRUE(MuteFace("vol1.kor"));

@@ -17,13 +17,11 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "child_lookup.h"
 #include "gbk_text.h"
 #include "main_window.h"
 #include "media_player.h"
-#include "seed.h"
-#include "session.h"
-#include "temp_dir.h"
-#include "ui_relay.h"
+#include "window_test.h"
 #include "window_test_parts.h"
 #include "worker.h"
 
@@ -72,12 +70,11 @@ inline bool ShowsFace(const QToolButton* button, const std::string& appDir, cons
     return !wanted.isNull() && shown == wanted;
 }
 
-class PlayWindowTest : public ::testing::Test {
+class PlayWindowTest : public WindowTest {
   protected:
     void SetUp() override {
-        ASSERT_EQ(SeedCatalogue(data.Slashed()), "");
-        session.DataDir = data.Slashed();
-        session.AppDir = std::string(KORVALE_SOURCE_DIR) + "/resources/skin/app/";
+        WindowTest::SetUp();
+        Seed();
     }
 
     void WriteLists(const std::vector<StationRow>& all, const std::vector<StationRow>& recommended,
@@ -92,27 +89,13 @@ class PlayWindowTest : public ::testing::Test {
 
     std::unique_ptr<TForm1> Create(MediaPlayer* player,
                                    std::function<std::shared_ptr<Worker>()> makePlayWorker = {}) {
-        MainWindowParts parts;
-        parts.session = &session;
+        MainWindowParts parts = Parts();
         parts.player = player;
-        parts.relay = relay;
         parts.makePlayWorker = std::move(makePlayWorker);
-        parts.showMessage = [this](QWidget*, std::optional<QPoint> at, const QString& text) {
-            messages.push_back(text.toStdString());
-            offsets.push_back(at);
-        };
-        auto form = std::make_unique<TForm1>(std::move(parts));
-        form->show();
-        return form;
+        return Show(std::move(parts));
     }
 
     std::string LastStationFile() { return GbkToUtf8(data.Read("last.kor")); }
-
-    TempDir data;
-    Session session;
-    std::shared_ptr<UiRelay> relay = std::make_shared<UiRelay>();
-    std::vector<std::string> messages;
-    std::vector<std::optional<QPoint>> offsets;
 };
 
 }  // namespace korvale::test

@@ -13,11 +13,13 @@
 #include "audio_stream_server.h"
 #include "play_window_fixture.h"
 #include "playback_monitor.h"
+#include "status_text.h"
 #include "vlc_player.h"
 
 namespace korvale {
 namespace {
 
+using test::Child;
 using namespace std::chrono_literals;
 using test::AudioStreamServer;
 
@@ -53,13 +55,12 @@ class PlaybackEndToEnd : public test::PlayWindowTest {
         server.reset();
     }
 
-    std::string Status() const { return form->Label2->text().toStdString(); }
+    std::string Status() const { return Child<QLabel>(*form, "Label2")->text().toStdString(); }
     // For failure messages.
     std::string Describe() const {
-        return "status " + Status() + ", player state " + std::to_string(player->PlayState()) +
-               " at " + player->URL() + ", request " +
-               std::to_string(session.PlayRequestState.load()) + ", connections " +
-               std::to_string(server->Connections());
+        return "status " + Status() + ", " +
+               TraceText(session.PlayRequestState.load(), player->PlayState()) + " at " +
+               player->URL() + ", connections " + std::to_string(server->Connections());
     }
 
     // Waits until the status line reads `text`, noting each text it showed.
@@ -73,7 +74,7 @@ class PlaybackEndToEnd : public test::PlayWindowTest {
     }
 
     void DoubleClickStation(int row) {
-        QTableView* grid = form->DBGridEh1;
+        QTableView* grid = Child<QTableView>(*form, "DBGridEh1");
         const QRect place = grid->visualRect(grid->model()->index(row, 0));
         // A double-click as the listener makes it: press, release, the second press
         // that the system reports as a double-click, release.
@@ -105,7 +106,7 @@ TEST_F(PlaybackEndToEnd, PlaysStopsResumesAndStepsThroughTheStations) {
     EXPECT_EQ(seen.front(), kConnecting);
     EXPECT_EQ(player->URL(), first);
     EXPECT_FALSE(player->Mute());  // the start-up priming's silence is lifted
-    EXPECT_EQ(form->Label4->text().toStdString(), "中国之声");
+    EXPECT_EQ(Child<QLabel>(*form, "Label4")->text().toStdString(), "中国之声");
 
     // The station that plays, double-clicked again: a fresh start on screen,
     // the stream plays on without a new connection.
@@ -119,25 +120,26 @@ TEST_F(PlaybackEndToEnd, PlaysStopsResumesAndStepsThroughTheStations) {
         1500ms))
         << Describe();
 
-    QTest::mouseClick(form->RzShapeButton1, Qt::LeftButton);
+    QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton1"), Qt::LeftButton);
     EXPECT_EQ(Status(), "已停止 ");
     ASSERT_TRUE(test::WaitUntil([&] {
-        return session.PlayRequestState.load() == 0 && player->PlayState() == wmppsStopped;
+        return session.PlayRequestState.load() == PlayRequest::Idle &&
+               player->PlayState() == wmppsStopped;
     }));
     EXPECT_EQ(Status(), "已停止 ");
 
     const int before = server->Connections();
-    QTest::mouseClick(form->RzShapeButton1, Qt::LeftButton);
+    QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton1"), Qt::LeftButton);
     EXPECT_EQ(Status(), kConnecting);
     ASSERT_TRUE(WaitUntilPlaying(first)) << Describe();
     EXPECT_GT(server->Connections(), before);
 
-    QTest::mouseClick(form->RzShapeButton4, Qt::LeftButton);
-    EXPECT_EQ(form->Label4->text().toStdString(), "经济之声");
+    QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton4"), Qt::LeftButton);
+    EXPECT_EQ(Child<QLabel>(*form, "Label4")->text().toStdString(), "经济之声");
     ASSERT_TRUE(WaitUntilPlaying(second)) << Describe();
 
-    QTest::mouseClick(form->RzShapeButton3, Qt::LeftButton);
-    EXPECT_EQ(form->Label4->text().toStdString(), "中国之声");
+    QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton3"), Qt::LeftButton);
+    EXPECT_EQ(Child<QLabel>(*form, "Label4")->text().toStdString(), "中国之声");
     ASSERT_TRUE(WaitUntilPlaying(first)) << Describe();
 }
 
@@ -150,7 +152,7 @@ TEST_F(PlaybackEndToEnd, ADroppedStreamComesBackByItself) {
     const int connections = server->Connections();
     ASSERT_TRUE(server->WaitForConnections(connections + 1, 30s));
     ASSERT_TRUE(WaitUntilPlaying(first)) << Describe();
-    EXPECT_EQ(session.IsPlaying.load(), 1);
+    EXPECT_TRUE(form->state().IsPlaying);
 }
 
 TEST_F(PlaybackEndToEnd, AnEndedStreamIsOpenedAgainWhileTheStatusSaysConnecting) {

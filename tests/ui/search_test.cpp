@@ -22,8 +22,8 @@ QString U(const char* text) {
 class Search : public ListWindowTest {
   protected:
     void SearchFor(const char* keyword) {
-        form->Edit1->setText(U(keyword));
-        QTest::mouseClick(form->RzShapeButton6, Qt::LeftButton);
+        Child<QLineEdit>(*form, "Edit1")->setText(U(keyword));
+        QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton6"), Qt::LeftButton);
     }
 };
 
@@ -50,16 +50,16 @@ TEST_F(Search, FindsNamesHoldingTheKeywordWithPercentAsWildcardAndUnderscoreLite
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keyword);
-        session.PlaylistDirty = 0;
+        form->state().PlaylistDirty = false;
         SearchFor(c.keyword);
-        EXPECT_EQ(Names(form->DBGridEh1), c.names);
-        EXPECT_EQ(session.ListFilter.Get(), c.filter);
-        EXPECT_EQ(session.PlaylistDirty.load(), 1);
-        EXPECT_EQ(form->DBGridEh1->currentIndex().row(), 0);
-        EXPECT_EQ(FrontGrid(), form->DBGridEh1);
-        EXPECT_EQ(form->RzTreeView1->currentItem()->text(0), U("所有电台"));
-        EXPECT_EQ(Level(), "3");
-        EXPECT_EQ(form->Edit1->text(), U(c.keyword));
+        EXPECT_EQ(Names(Child<QTableView>(*form, "DBGridEh1")), c.names);
+        EXPECT_EQ(form->state().ListFilter, c.filter);
+        EXPECT_TRUE(form->state().PlaylistDirty);
+        EXPECT_EQ(Child<QTableView>(*form, "DBGridEh1")->currentIndex().row(), 0);
+        EXPECT_EQ(FrontGrid(), Child<QTableView>(*form, "DBGridEh1"));
+        EXPECT_EQ(Child<QTreeWidget>(*form, "RzTreeView1")->currentItem()->text(0), U("所有电台"));
+        EXPECT_EQ(Level(), ListKind::StationList);
+        EXPECT_EQ(Child<QLineEdit>(*form, "Edit1")->text(), U(c.keyword));
     }
     // Every keyword makes a valid filter: no message at all.
     EXPECT_TRUE(messages.empty());
@@ -70,54 +70,57 @@ TEST_F(Search, NoMatchSaysSoAndShowsTheEmptyResult) {
     SearchFor("没有这个台");
     ASSERT_EQ(messages, std::vector<std::string>{"没有搜索到指定频道"});
     EXPECT_EQ(offsets.back(), QPoint(150, 250));
-    EXPECT_EQ(form->DBGridEh1->model()->rowCount(), 0);
-    EXPECT_EQ(session.ListFilter.Get(), "name like '%没有这个台%'");
+    EXPECT_EQ(Child<QTableView>(*form, "DBGridEh1")->model()->rowCount(), 0);
+    EXPECT_EQ(form->state().ListFilter, "name like '%没有这个台%'");
     EXPECT_TRUE(form->tables().ADOTable3.Eof());
 }
 
 TEST_F(Search, ThePlaceholderIsNoKeyword) {
     Create();
     // Never clicked: the placeholder is emptied and the search refused.
-    QTest::mouseClick(form->RzShapeButton6, Qt::LeftButton);
+    QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton6"), Qt::LeftButton);
     ASSERT_EQ(messages, std::vector<std::string>{"搜索关键字不能为空"});
     EXPECT_EQ(offsets.back(), QPoint(150, 250));
-    EXPECT_EQ(form->Edit1->text(), QString());
-    EXPECT_EQ(form->DBGridEh1->model()->rowCount(), 16);
-    EXPECT_EQ(session.ListFilter.Get(), "");
-    EXPECT_EQ(Level(), "3");
+    EXPECT_EQ(Child<QLineEdit>(*form, "Edit1")->text(), QString());
+    EXPECT_EQ(Child<QTableView>(*form, "DBGridEh1")->model()->rowCount(), 16);
+    EXPECT_EQ(form->state().ListFilter, "");
+    EXPECT_EQ(Level(), ListKind::StationList);
 
     // A press in the box removes the placeholder and nothing else.
-    form->Edit1->setText(U("搜电台"));
-    QTest::mouseClick(form->Edit1, Qt::RightButton);
-    EXPECT_EQ(form->Edit1->text(), QString());
-    form->Edit1->setText(U("交通"));
-    QTest::mouseClick(form->Edit1, Qt::LeftButton);
-    EXPECT_EQ(form->Edit1->text(), U("交通"));
+    Child<QLineEdit>(*form, "Edit1")->setText(U("搜电台"));
+    QTest::mouseClick(Child<QLineEdit>(*form, "Edit1"), Qt::RightButton);
+    EXPECT_EQ(Child<QLineEdit>(*form, "Edit1")->text(), QString());
+    Child<QLineEdit>(*form, "Edit1")->setText(U("交通"));
+    QTest::mouseClick(Child<QLineEdit>(*form, "Edit1"), Qt::LeftButton);
+    EXPECT_EQ(Child<QLineEdit>(*form, "Edit1")->text(), U("交通"));
 
     // Enter in the box starts nothing.
-    QTest::keyClick(form->Edit1, Qt::Key_Return);
-    EXPECT_EQ(form->RzTreeView1->currentItem()->text(0), U("所有电台"));
-    EXPECT_EQ(form->DBGridEh1->model()->rowCount(), 16);
+    QTest::keyClick(Child<QLineEdit>(*form, "Edit1"), Qt::Key_Return);
+    EXPECT_EQ(Child<QTreeWidget>(*form, "RzTreeView1")->currentItem()->text(0), U("所有电台"));
+    EXPECT_EQ(Child<QTableView>(*form, "DBGridEh1")->model()->rowCount(), 16);
 }
 
 TEST_F(Search, ASearchFromADrilledListShowsTheResultInTheStationGrid) {
     Create();
     ClickNode("地区分类");
-    DoubleClickRow(form->DBGridEh2, RowOf(form->DBGridEh2, "国际"));
-    DoubleClickRow(form->tempdbgrid, RowOf(form->tempdbgrid, "日本"));
-    ASSERT_EQ(FrontGrid(), form->tempdbgrid);
+    DoubleClickRow(Child<QTableView>(*form, "DBGridEh2"),
+                   RowOf(Child<QTableView>(*form, "DBGridEh2"), "国际"));
+    DoubleClickRow(Child<QTableView>(*form, "tempdbgrid"),
+                   RowOf(Child<QTableView>(*form, "tempdbgrid"), "日本"));
+    ASSERT_EQ(FrontGrid(), Child<QTableView>(*form, "tempdbgrid"));
 
     SearchFor("北京");
-    EXPECT_EQ(FrontGrid(), form->DBGridEh1);
-    EXPECT_EQ(Names(form->DBGridEh1), QStringList({U("北京交通台"), U("北京音乐台")}));
-    EXPECT_EQ(Level(), "3");
-    EXPECT_EQ(session.ListFilter.Get(), "name like '%北京%'");
+    EXPECT_EQ(FrontGrid(), Child<QTableView>(*form, "DBGridEh1"));
+    EXPECT_EQ(Names(Child<QTableView>(*form, "DBGridEh1")),
+              QStringList({U("北京交通台"), U("北京音乐台")}));
+    EXPECT_EQ(Level(), ListKind::StationList);
+    EXPECT_EQ(form->state().ListFilter, "name like '%北京%'");
 
     // A click on "所有电台" brings the whole list back and drops the filter.
     ClickNode("所有电台");
-    EXPECT_EQ(form->DBGridEh1->model()->rowCount(), 16);
-    EXPECT_EQ(session.ListFilter.Get(), "");
-    EXPECT_EQ(form->Edit1->text(), U("北京"));
+    EXPECT_EQ(Child<QTableView>(*form, "DBGridEh1")->model()->rowCount(), 16);
+    EXPECT_EQ(form->state().ListFilter, "");
+    EXPECT_EQ(Child<QLineEdit>(*form, "Edit1")->text(), U("北京"));
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <QTimer>
 
 #include "account_file.h"
+#include "captured_log.h"
+#include "child_lookup.h"
 #include "curl_global.h"
 #include "dialog_driver.h"
 #include "download_dialog.h"
@@ -34,29 +36,29 @@
 #include "temp_dir.h"
 #include "ui_relay.h"
 #include "update_prompt_window.h"
+#include "update_wiring.h"
 #include "varied_bytes.h"
-#include "window_manual_check_messages.h"
-#include "window_test_parts.h"
+#include "window_test.h"
 #include "worker.h"
 
 namespace korvale {
 namespace {
 
 using namespace std::chrono_literals;
+using test::Child;
 using test::DialogDriver;
 using test::Endpoint;
 using test::Failure;
-using test::LoopingWorker;
+using test::FindChild;
 
 constexpr int kPatienceMs = 20000;
 constexpr const char* kInstallerLocation = "setup/korvale-7002.exe";
 
-class Updates : public ::testing::Test {
+class Updates : public test::WindowTest {
   protected:
     void SetUp() override {
-        ASSERT_EQ(SeedCatalogue(data.Slashed()), "");
-        session.DataDir = data.Slashed();
-        session.AppDir = std::string(KORVALE_SOURCE_DIR) + "/resources/skin/app/";
+        test::WindowTest::SetUp();
+        Seed();
         server.SetInstallerLocation(kInstallerLocation);
         SetInstaller(test::VariedBytes(600 * 1024));
     }
@@ -64,6 +66,8 @@ class Updates : public ::testing::Test {
     void TearDown() override {
         form.reset();
         for (const auto& worker : workers)
+            EXPECT_TRUE(worker->WaitFinished(std::chrono::milliseconds(kPatienceMs)));
+        for (const auto& worker : loopingWorkers)
             EXPECT_TRUE(worker->WaitFinished(std::chrono::milliseconds(kPatienceMs)));
     }
 
@@ -76,56 +80,44 @@ class Updates : public ::testing::Test {
     // The window wired the way the program entry wires it, with the test's
     // server, client, key and script starter.
     void Create() {
-        MainWindowParts parts;
-        parts.session = &session;
-        parts.relay = relay;
-        parts.showMessage = [this](QWidget*, std::optional<QPoint>, const QString& text) {
-            messages.push_back(text.toStdString());
+        MainWindowParts parts = Parts();
+        parts.showMessage = [this, record = parts.showMessage](
+                                QWidget* owner, std::optional<QPoint> at, const QString& text) {
+            record(owner, at, text);
             stateAtMessage.push_back(session.ManualCheckState.load());
         };
-        parts.makeSyncWorker = [this] { return Kept(session.SyncWorkerRun); };
-        parts.makePlayWorker = [this] { return Kept(session.PlayWorkerRun); };
-        parts.makeManualChecker = [this]() -> std::shared_ptr<Worker> {
+        AddLoopingWorkers(parts);
+        WireUpdates(parts, {.session = &session,
+                            .relay = relay,
+                            .client = &client,
+                            .directoryServer = server.Address(),
+                            .releaseKey = keys.PublicKey(),
+                            .startScript =
+                                [this](const std::string& script) {
+                                    startedScripts.push_back(script);
+                                    return true;
+                                },
+                            .installed = [this](const Status& status) { installed = status; }});
+        // Counted, and the checkers kept for the end of the test.
+        parts.makeManualChecker = [this, make = parts.makeManualChecker] {
             ++checkersMade;
-            auto checker = std::make_shared<TManualThread>(
-                session, client, std::make_shared<WindowManualCheckMessages>(relay, session),
-                server.Address());
+            std::shared_ptr<Worker> checker = make();
             workers.push_back(checker);
             return checker;
         };
-        parts.showUpdatePrompt = [this](TForm1& owner) {
-            UpdatePromptParts prompt;
-            prompt.session = &session;
-            prompt.showDownloadDialog = [this, &owner](const std::string& url,
-                                                       const std::string& target) {
-                if (!downloads)
-                    downloads = new tform6(&owner);
-                return downloads->ShowDownloadDialog(url, target,
-                                                     SignedInstallerCheck(keys.PublicKey()));
-            };
-            prompt.showMessage = [&owner](const QString& text) { owner.ShowMessageCentred(text); };
-            TForm2(std::move(prompt), &owner).exec();
+        parts.showUpdatePrompt = [this, show = parts.showUpdatePrompt](TForm1& owner) {
+            show(owner);
             ++promptsShown;
         };
-        parts.showLatestVersionNote = [this](TForm1& owner) {
-            TForm7(&owner).exec();
+        parts.showLatestVersionNote = [this, show = parts.showLatestVersionNote](TForm1& owner) {
+            show(owner);
             ++notesShown;
         };
-        parts.installOnExit = [this] {
-            installError = InstallUpdateOnExit(session.DataDir, [this](const std::string& script) {
-                startedScripts.push_back(script);
-                return true;
-            });
-        };
-        form = std::make_unique<TForm1>(std::move(parts));
-        form->show();
+        form = Show(std::move(parts));
     }
 
-    std::shared_ptr<Worker> Kept(State& run) {
-        auto worker = std::make_shared<LoopingWorker>(session, run);
-        workers.push_back(worker);
-        return worker;
-    }
+    // The download dialog, once the first download has made it.
+    tform6* Downloads() const { return FindChild<tform6>(*form, "tform6"); }
 
     static bool WaitFor(const std::function<bool()>& condition) {
         return QTest::qWaitFor(condition, kPatienceMs);
@@ -133,7 +125,7 @@ class Updates : public ::testing::Test {
 
     // Lets the update timer tick `n` more times.
     bool TimerTicks(int n) {
-        QSignalSpy ticks(form->Timer2, &QTimer::timeout);
+        QSignalSpy ticks(Child<QTimer>(*form, "Timer2"), &QTimer::timeout);
         return WaitFor([&] { return ticks.count() >= n; });
     }
 
@@ -144,22 +136,17 @@ class Updates : public ::testing::Test {
     // Server and client first: the client closes its connections before the
     // server stops.
     CurlGlobal curl;
-    test::TempDir data;
     test::FakeDirectoryServer server;
     HttpClient client;
     test::SigningKeys keys;
-    Session session;
-    std::shared_ptr<UiRelay> relay = std::make_shared<UiRelay>();
     std::vector<std::shared_ptr<Worker>> workers;
     std::unique_ptr<TForm1> form;
-    tform6* downloads = nullptr;  // owned by the window
     DialogDriver driver;
 
     std::string installer;
-    std::vector<std::string> messages;
     std::vector<int> stateAtMessage;
     std::vector<std::string> startedScripts;
-    std::string installError = "not run";
+    Status installed = Status::Error("not run");
     int checkersMade = 0;
     int promptsShown = 0;
     int notesShown = 0;
@@ -173,21 +160,22 @@ TEST_F(Updates, AManualCheckThatFindsAnInstallerShowsThePrompt) {
         looked = true;
         EXPECT_EQ(prompt.windowTitle(), QString::fromUtf8("升级提示"));
         EXPECT_EQ(prompt.size(), QSize(213, 103));
-        EXPECT_EQ(prompt.Label1->text(), QString::fromUtf8("程序已有新的版本，是否升级？"));
-        EXPECT_EQ(prompt.CheckBox1->text(), QString::fromUtf8("不再提醒"));
-        EXPECT_EQ(prompt.Button1->text(), QString::fromUtf8("立即升级"));
-        EXPECT_EQ(prompt.Button2->text(), QString::fromUtf8("以后再说"));
+        EXPECT_EQ(Child<QLabel>(prompt, "Label1")->text(),
+                  QString::fromUtf8("程序已有新的版本，是否升级？"));
+        EXPECT_EQ(Child<QCheckBox>(prompt, "CheckBox1")->text(), QString::fromUtf8("不再提醒"));
+        EXPECT_EQ(Child<QPushButton>(prompt, "Button1")->text(), QString::fromUtf8("立即升级"));
+        EXPECT_EQ(Child<QPushButton>(prompt, "Button2")->text(), QString::fromUtf8("以后再说"));
         // Without the marker, "不再提醒" starts ticked.
-        EXPECT_TRUE(prompt.CheckBox1->isChecked());
-        EXPECT_EQ(session.UpdateSignal.load(), 0);
+        EXPECT_TRUE(Child<QCheckBox>(prompt, "CheckBox1")->isChecked());
+        EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
         EXPECT_EQ(prompt.grab().toImage().pixelColor(200, 50), QColor(255, 255, 0));
         EXPECT_FALSE(prompt.mask().contains(QPoint(0, 0)));
         EXPECT_FALSE(prompt.mask().contains(QPoint(212, 102)));
         EXPECT_TRUE(prompt.mask().contains(QPoint(106, 0)));
         EXPECT_TRUE(prompt.isModal());
-        QTest::mouseClick(prompt.Button2, Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(prompt, "Button2"), Qt::LeftButton);
     });
-    form->N1->trigger();
+    Child<QAction>(*form, "N1")->trigger();
     ASSERT_TRUE(WaitFor([&] { return promptsShown == 1; }));
 
     EXPECT_TRUE(looked);
@@ -205,25 +193,25 @@ TEST_F(Updates, AManualCheckThatFindsNothingShowsTheNote) {
     session.ServerKnown = 1;
     driver.On<TForm7>([&](TForm7& note) {
         EXPECT_EQ(note.windowTitle(), QString::fromUtf8("升级提示"));
-        EXPECT_EQ(note.Label1->text(), QString::fromUtf8("当前已是最新版本"));
-        EXPECT_EQ(note.Button1->text(), QString::fromUtf8("确定"));
+        EXPECT_EQ(Child<QLabel>(note, "Label1")->text(), QString::fromUtf8("当前已是最新版本"));
+        EXPECT_EQ(Child<QPushButton>(note, "Button1")->text(), QString::fromUtf8("确定"));
         EXPECT_TRUE(note.windowFlags() & Qt::WindowCloseButtonHint);
         EXPECT_EQ(session.NoUpdateFound.load(), 0);
-        QTest::mouseClick(note.Button1, Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(note, "Button1"), Qt::LeftButton);
     });
-    form->N1->trigger();
+    Child<QAction>(*form, "N1")->trigger();
     ASSERT_TRUE(WaitFor([&] { return notesShown == 1; }));
     EXPECT_EQ(promptsShown, 0);
-    EXPECT_EQ(session.UpdateSignal.load(), 0);
+    EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
     EXPECT_EQ(driver.Unexpected(), 0);
 }
 
 TEST_F(Updates, AManualCheckWhileTheServerIsUnknownGivesUpAfterAboutFiveSeconds) {
     Create();  // the start-up worker never learns the server here
     const auto started = std::chrono::steady_clock::now();
-    form->N1->trigger();
+    Child<QAction>(*form, "N1")->trigger();
     ASSERT_EQ(session.ManualCheckState.load(), 1);
-    form->N1->trigger();  // a check is running: nothing happens
+    Child<QAction>(*form, "N1")->trigger();  // a check is running: nothing happens
     ASSERT_TRUE(WaitFor([&] { return !messages.empty(); }));
     const auto waited = std::chrono::steady_clock::now() - started;
 
@@ -237,8 +225,8 @@ TEST_F(Updates, AManualCheckWhileTheServerIsUnknownGivesUpAfterAboutFiveSeconds)
 
     // A later click starts a new check.
     session.ServerKnown = 1;
-    driver.On<TForm2>([](TForm2& prompt) { prompt.Button2->click(); });
-    form->N1->trigger();
+    driver.On<TForm2>([](TForm2& prompt) { Child<QPushButton>(prompt, "Button2")->click(); });
+    Child<QAction>(*form, "N1")->trigger();
     ASSERT_TRUE(WaitFor([&] { return promptsShown == 1; }));
     EXPECT_EQ(checkersMade, 2);
 }
@@ -247,9 +235,9 @@ TEST_F(Updates, AResultIsDroppedWhileAListFailedToDownload) {
     Create();
     session.ServerKnown = 1;  // as the start-up worker leaves it
     session.ChannelListReady = 0;
-    form->N1->trigger();
+    Child<QAction>(*form, "N1")->trigger();
     ASSERT_TRUE(CheckEnded());
-    ASSERT_TRUE(WaitFor([&] { return session.UpdateSignal.load() == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return session.UpdateSignal.load() == UpdateNotice::Nothing; }));
     // A few more ticks of the timer show nothing either.
     ASSERT_TRUE(TimerTicks(3));
     EXPECT_EQ(driver.Seen(), 0);
@@ -261,8 +249,8 @@ TEST_F(Updates, AResultIsDroppedWhileAListFailedToDownload) {
         session.AreaListReady = 1;
         session.RecommendListReady = 1;
         *flag = 0;
-        session.UpdateSignal = 1;
-        ASSERT_TRUE(WaitFor([&] { return session.UpdateSignal.load() == 0; }));
+        session.UpdateSignal = UpdateNotice::CheckFinished;
+        ASSERT_TRUE(WaitFor([&] { return session.UpdateSignal.load() == UpdateNotice::Nothing; }));
     }
     ASSERT_TRUE(TimerTicks(2));
     EXPECT_EQ(driver.Seen(), 0);
@@ -270,33 +258,36 @@ TEST_F(Updates, AResultIsDroppedWhileAListFailedToDownload) {
 
 TEST_F(Updates, AnAcceptedUpdateIsDownloadedCheckedAndInstalledAtClose) {
     data.Write("favor_list.txt", "id\r\n0\r\n100002\r\n100007\r\n");
-    ASSERT_EQ(CreateReminderMarker(session.DataDir), "");
+    ASSERT_TRUE(CreateReminderMarker(session.DataDir).ok());
     Create();
     session.ServerKnown = 1;
     QSignalSpy closed(form.get(), &TForm1::closed);
     driver.On<TForm2>([](TForm2& prompt) {
-        EXPECT_FALSE(prompt.CheckBox1->isChecked());
-        QTest::mouseClick(prompt.Button1, Qt::LeftButton);
+        EXPECT_FALSE(Child<QCheckBox>(prompt, "CheckBox1")->isChecked());
+        QTest::mouseClick(Child<QPushButton>(prompt, "Button1"), Qt::LeftButton);
     });
     driver.On<tform6>([](tform6& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("升级程序下载"));
-        EXPECT_EQ(dialog.lblDesc->text(), QString::fromUtf8("正在下载：apk.exe"));
-        EXPECT_EQ(dialog.btnCancel->text(), QString::fromUtf8("取消升级"));
+        EXPECT_EQ(Child<QLabel>(dialog, "lblDesc")->text(), QString::fromUtf8("正在下载：apk.exe"));
+        EXPECT_EQ(Child<QPushButton>(dialog, "btnCancel")->text(), QString::fromUtf8("取消升级"));
     });
-    form->N1->trigger();
+    Child<QAction>(*form, "N1")->trigger();
     ASSERT_TRUE(WaitFor([&] { return closed.count() == 1; }));
 
-    EXPECT_EQ(session.UpdateSignal.load(), 2);
-    EXPECT_EQ(session.InstallOnExit.load(), 1);
+    EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::InstallerReady);
+    EXPECT_TRUE(form->state().InstallOnExit);
     EXPECT_TRUE(data.Read("apk.exe") == installer);
     EXPECT_EQ(data.Read("favor_list.old"), "id\r\n0\r\n100002\r\n100007\r\n");
     EXPECT_TRUE(ReminderMarkerExists(session.DataDir));
     EXPECT_TRUE(messages.empty());
+    tform6* downloads = Downloads();
     ASSERT_NE(downloads, nullptr);
-    EXPECT_EQ(downloads->lblProgress->text(), QString::fromUtf8("600.00KB / 600.00KB"));
-    EXPECT_EQ(downloads->ProgressBar1->value(), downloads->ProgressBar1->maximum());
+    EXPECT_EQ(Child<QLabel>(*downloads, "lblProgress")->text(),
+              QString::fromUtf8("600.00KB / 600.00KB"));
+    EXPECT_EQ(Child<QProgressBar>(*downloads, "ProgressBar1")->value(),
+              Child<QProgressBar>(*downloads, "ProgressBar1")->maximum());
     // The close wrote the launch script and started it.
-    EXPECT_EQ(installError, "");
+    EXPECT_TRUE(installed.ok()) << installed.message();
     EXPECT_EQ(data.Read("update.sh"), ShellInstallerScript(session.DataDir));
     EXPECT_EQ(startedScripts, std::vector<std::string>{session.DataDir + "update.sh"});
     EXPECT_EQ(driver.Unexpected(), 0);
@@ -304,7 +295,7 @@ TEST_F(Updates, AnAcceptedUpdateIsDownloadedCheckedAndInstalledAtClose) {
 
 TEST_F(Updates, AnInstallerWithoutAValidSignatureIsRemovedAndTheProgramGoesOn) {
     test::SigningKeys strangers;
-    driver.On<TForm2>([](TForm2& prompt) { prompt.Button1->click(); });
+    driver.On<TForm2>([](TForm2& prompt) { Child<QPushButton>(prompt, "Button1")->click(); });
     driver.On<tform6>([](tform6&) {});  // the download runs to its end
     for (const std::optional<std::string>& signature :
          {std::optional<std::string>(strangers.Sign(installer)), std::optional<std::string>()}) {
@@ -318,7 +309,7 @@ TEST_F(Updates, AnInstallerWithoutAValidSignatureIsRemovedAndTheProgramGoesOn) {
             session.ServerKnown = 1;
         }
         QSignalSpy closed(form.get(), &TForm1::closed);
-        form->N1->trigger();
+        Child<QAction>(*form, "N1")->trigger();
         ASSERT_TRUE(WaitFor([&] { return promptsShown == 1; }));
 
         EXPECT_EQ(messages, std::vector<std::string>{"升级文件校验失败"});
@@ -327,8 +318,8 @@ TEST_F(Updates, AnInstallerWithoutAValidSignatureIsRemovedAndTheProgramGoesOn) {
         ASSERT_TRUE(TimerTicks(2));
         EXPECT_EQ(closed.count(), 0);
         EXPECT_TRUE(form->isVisible());
-        EXPECT_EQ(session.UpdateSignal.load(), 0);
-        EXPECT_EQ(session.InstallOnExit.load(), 0);
+        EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
+        EXPECT_FALSE(form->state().InstallOnExit);
     }
     EXPECT_EQ(driver.Unexpected(), 0);
     form.reset();
@@ -340,25 +331,48 @@ TEST_F(Updates, ACancelledDownloadKeepsTheProgramAndItsFavourites) {
     server.SetFailure(Endpoint::Installer, Failure::Hang);
     Create();
     session.ServerKnown = 1;
-    driver.On<TForm2>([](TForm2& prompt) { prompt.Button1->click(); });
+    driver.On<TForm2>([](TForm2& prompt) { Child<QPushButton>(prompt, "Button1")->click(); });
     driver.On<tform6>([&](tform6& dialog) {
         // Cancel once the request is under way.
         ASSERT_TRUE(server.WaitForRequests("/setup/", 1, std::chrono::milliseconds(kPatienceMs)));
-        QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(dialog, "btnCancel"), Qt::LeftButton);
     });
     const auto started = std::chrono::steady_clock::now();
-    form->N1->trigger();
+    Child<QAction>(*form, "N1")->trigger();
     ASSERT_TRUE(WaitFor([&] { return promptsShown == 1; }));
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
     server.ReleaseHangs();
 
     EXPECT_EQ(messages, std::vector<std::string>{"下载已取消"});
+    tform6* downloads = Downloads();
     ASSERT_NE(downloads, nullptr);
     ASSERT_TRUE(downloads->DownloadThread->WaitFinished(std::chrono::milliseconds(kPatienceMs)));
     EXPECT_FALSE(data.Exists("apk.exe"));
     EXPECT_FALSE(data.Exists("favor_list.old"));
-    EXPECT_EQ(session.UpdateSignal.load(), 0);
+    EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
     EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(Updates, AFailedDownloadSaysSoAndKeepsTheProgramAndItsFavourites) {
+    test::CapturedLog log;
+    server.SetFailure(Endpoint::Installer, Failure::Status404);
+    Create();
+    session.ServerKnown = 1;
+    driver.On<TForm2>([](TForm2& prompt) { Child<QPushButton>(prompt, "Button1")->click(); });
+    driver.On<tform6>([](tform6&) {});  // the download runs to its end
+    Child<QAction>(*form, "N1")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return promptsShown == 1; }));
+
+    // Not the listener's own cancel: the message says the download failed.
+    EXPECT_EQ(messages, std::vector<std::string>{"下载失败"});
+    EXPECT_FALSE(data.Exists("apk.exe"));
+    EXPECT_FALSE(data.Exists("favor_list.old"));
+    EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(driver.Unexpected(), 0);
+    // The log names what failed and where from.
+    EXPECT_TRUE(log.Contains(kInstallerLocation)) << log.Text();
+    EXPECT_TRUE(log.Contains("404")) << log.Text();
 }
 
 // The prompt's buttons and the reminder marker, without a download.
@@ -401,13 +415,15 @@ TEST_F(PromptButtons, LeaveTheMarkerAsTheTickSays) {
             return DownloadOutcome::Cancelled;
         };
         parts.showMessage = [&](const QString& text) { shown.push_back(text.toStdString()); };
-        session.UpdateSignal = 1;
+        session.UpdateSignal = UpdateNotice::CheckFinished;
         TForm2 prompt(std::move(parts), nullptr);
-        EXPECT_EQ(session.UpdateSignal.load(), 0);
-        EXPECT_EQ(prompt.CheckBox1->isChecked(), !c.markerBefore);
-        prompt.CheckBox1->setChecked(c.tick);
+        EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
+        EXPECT_EQ(Child<QCheckBox>(prompt, "CheckBox1")->isChecked(), !c.markerBefore);
+        Child<QCheckBox>(prompt, "CheckBox1")->setChecked(c.tick);
         QTimer::singleShot(0, &prompt, [&] {
-            QTest::mouseClick(c.acceptButton ? prompt.Button1 : prompt.Button2, Qt::LeftButton);
+            QTest::mouseClick(c.acceptButton ? Child<QPushButton>(prompt, "Button1")
+                                             : Child<QPushButton>(prompt, "Button2"),
+                              Qt::LeftButton);
         });
         prompt.exec();
 
@@ -422,17 +438,54 @@ TEST_F(PromptButtons, LeaveTheMarkerAsTheTickSays) {
 }
 
 TEST_F(PromptButtons, AMarkerThatCannotBeWrittenKeepsThePromptOpen) {
+    test::CapturedLog log;
     session.DataDir = data.Slashed() + "missing/";
     std::vector<std::string> shown;
     UpdatePromptParts parts;
     parts.session = &session;
     parts.showMessage = [&](const QString& text) { shown.push_back(text.toStdString()); };
     TForm2 prompt(std::move(parts), nullptr);
-    prompt.CheckBox1->setChecked(false);
+    Child<QCheckBox>(prompt, "CheckBox1")->setChecked(false);
     prompt.show();
-    prompt.Button2->click();
-    EXPECT_EQ(shown.size(), 1u);
+    Child<QPushButton>(prompt, "Button2")->click();
+    EXPECT_EQ(shown, std::vector<std::string>{"提醒设置保存失败"});
+    EXPECT_TRUE(log.Contains("updateV.kor")) << log.Text();
     EXPECT_TRUE(prompt.isVisible());
+}
+
+TEST_F(PromptButtons, TellHowTheDownloadEnded) {
+    const struct {
+        DownloadOutcome outcome;
+        std::vector<std::string> shown;
+        bool accepted;
+    } cases[] = {
+        {DownloadOutcome::Completed, {}, true},
+        {DownloadOutcome::Failed, {"下载失败"}, false},
+        {DownloadOutcome::Cancelled, {"下载已取消"}, false},
+        {DownloadOutcome::Rejected, {"升级文件校验失败"}, false},
+        {DownloadOutcome::NotShown, {"未找到升级文件，请检查网络连接"}, false},
+    };
+    data.Write("favor_list.txt", "id\r\n0\r\n100002\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.outcome));
+        std::filesystem::remove(data.Path() / "favor_list.old");
+        session.UpdateSignal = UpdateNotice::Nothing;
+        std::vector<std::string> shown;
+        UpdatePromptParts parts;
+        parts.session = &session;
+        parts.showDownloadDialog = [&](const std::string&, const std::string&) {
+            return c.outcome;
+        };
+        parts.showMessage = [&](const QString& text) { shown.push_back(text.toStdString()); };
+        TForm2 prompt(std::move(parts), nullptr);
+        prompt.show();
+        Child<QPushButton>(prompt, "Button1")->click();
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_FALSE(prompt.isVisible());
+        EXPECT_EQ(session.UpdateSignal.load(),
+                  c.accepted ? UpdateNotice::InstallerReady : UpdateNotice::Nothing);
+        EXPECT_EQ(data.Exists("favor_list.old"), c.accepted);
+    }
 }
 
 TEST_F(PromptButtons, ADownloadThatCannotStartIsReportedAsMissing) {
@@ -445,10 +498,10 @@ TEST_F(PromptButtons, ADownloadThatCannotStartIsReportedAsMissing) {
     parts.showMessage = [&](const QString& text) { shown.push_back(text.toStdString()); };
     TForm2 prompt(std::move(parts), nullptr);
     prompt.show();
-    prompt.Button1->click();
+    Child<QPushButton>(prompt, "Button1")->click();
     EXPECT_EQ(shown, std::vector<std::string>{"未找到升级文件，请检查网络连接"});
     EXPECT_FALSE(prompt.isVisible());
-    EXPECT_NE(session.UpdateSignal.load(), 2);
+    EXPECT_NE(session.UpdateSignal.load(), UpdateNotice::InstallerReady);
 }
 
 // The download dialog alone against the loopback server.
@@ -468,8 +521,8 @@ TEST_F(DownloadDialog, ShowsTheAmountsWhenTheLengthIsKnownAndKeepsTheStartTextOt
     const auto bytes = test::VariedBytes(3 * 1048576);
     server.SetInstaller(bytes);
     EXPECT_EQ(dialog.ShowDownloadDialog(Url(), Target()), DownloadOutcome::Completed);
-    EXPECT_EQ(dialog.lblProgress->text(), QString::fromUtf8("3.00MB / 3.00MB"));
-    EXPECT_EQ(dialog.lblDesc->text(), QString::fromUtf8("正在下载：apk.exe"));
+    EXPECT_EQ(Child<QLabel>(dialog, "lblProgress")->text(), QString::fromUtf8("3.00MB / 3.00MB"));
+    EXPECT_EQ(Child<QLabel>(dialog, "lblDesc")->text(), QString::fromUtf8("正在下载：apk.exe"));
     EXPECT_TRUE(data.Read("apk.exe") == bytes);
 
     // Shown again: the texts start over, and without a length they stay.
@@ -477,9 +530,9 @@ TEST_F(DownloadDialog, ShowsTheAmountsWhenTheLengthIsKnownAndKeepsTheStartTextOt
     std::filesystem::remove(Target());
     EXPECT_EQ(dialog.ShowDownloadDialog(Url(), data.Slashed() + "second.exe"),
               DownloadOutcome::Completed);
-    EXPECT_EQ(dialog.lblProgress->text(), QString::fromUtf8("0/0"));
-    EXPECT_EQ(dialog.ProgressBar1->value(), 0);
-    EXPECT_EQ(dialog.lblDesc->text(), QString::fromUtf8("正在下载：second.exe"));
+    EXPECT_EQ(Child<QLabel>(dialog, "lblProgress")->text(), QString::fromUtf8("0/0"));
+    EXPECT_EQ(Child<QProgressBar>(dialog, "ProgressBar1")->value(), 0);
+    EXPECT_EQ(Child<QLabel>(dialog, "lblDesc")->text(), QString::fromUtf8("正在下载：second.exe"));
     EXPECT_TRUE(data.Read("second.exe") == bytes);
 }
 

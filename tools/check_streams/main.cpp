@@ -18,11 +18,10 @@
 #include <string_view>
 #include <vector>
 
-#include <curl/curl.h>
-
 #include "alt_addresses.h"
 #include "atomic_file.h"
-#include "catalogue_files.h"
+#include "curl_global.h"
+#include "data_files.h"
 #include "probe_report.h"
 #include "station_addresses.h"
 #include "stream_probe.h"
@@ -119,22 +118,6 @@ Result<Arguments> ParseArguments(int argc, char** argv) {
     return arguments;
 }
 
-// libcurl's process-wide set-up, done once before any transfer.
-class CurlSetup final {
-  public:
-    CurlSetup() : ok_(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
-    ~CurlSetup() {
-        if (ok_)
-            curl_global_cleanup();
-    }
-    CurlSetup(const CurlSetup&) = delete;
-    CurlSetup& operator=(const CurlSetup&) = delete;
-    bool Ok() const { return ok_; }
-
-  private:
-    bool ok_;
-};
-
 StationResults ProbeStations(const std::vector<StationAddresses>& stations,
                              const ProbeOptions& options) {
     std::vector<std::string> urls;
@@ -173,8 +156,8 @@ Status WriteRewrittenLists(const Arguments& arguments, const StationLists& lists
     std::filesystem::create_directories(dir, error);
     if (error)
         return Status::Error("cannot create " + dir.string() + ": " + error.message());
-    if (auto failure = WriteFileAtomically(dir / kChannelListFile, *rewritten); !failure.empty())
-        return Status::Error(std::move(failure));
+    if (Status written = WriteFileAtomically(dir / kChannelListFile, *rewritten); !written)
+        return written;
     return SaveAltList(dir / kAltListFile, AlternativesOf(reordered));
 }
 
@@ -196,7 +179,7 @@ int Run(int argc, char** argv) {
     if (!lists->notes.empty())
         std::cerr << lists->notes << '\n';
 
-    const CurlSetup curl;
+    const CurlGlobal curl;
     if (!curl.Ok()) {
         std::cerr << "check_streams: cannot set up libcurl\n";
         return kFileFailed;
@@ -204,8 +187,8 @@ int Run(int argc, char** argv) {
     const auto results = ProbeStations(lists->stations, arguments->probe);
     const std::string report = FormatReport(lists->stations, results);
     if (arguments->report) {
-        if (auto failure = WriteFileAtomically(*arguments->report, report); !failure.empty()) {
-            std::cerr << "check_streams: " << failure << '\n';
+        if (const Status written = WriteFileAtomically(*arguments->report, report); !written) {
+            std::cerr << "check_streams: " << written.message() << '\n';
             return kFileFailed;
         }
     } else {

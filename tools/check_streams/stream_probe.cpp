@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <list>
-#include <memory>
 #include <string_view>
 
 #include <curl/curl.h>
 
 #include "answer_kind.h"
+#include "curl_handles.h"
 #include "stream_url.h"
 
 namespace korvale {
@@ -23,16 +23,6 @@ constexpr std::size_t kSniffBytes = 1024;
 // answers this check as it would answer the player.
 constexpr const char* kUserAgent = "Korvale/1.0 LibVLC";
 
-struct MultiCleanup {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-using Multi = std::unique_ptr<CURLM, MultiCleanup>;
-
-struct ListFree {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using StringList = std::unique_ptr<curl_slist, ListFree>;
-
 // One address being opened. It leaves the multi handle before its easy handle
 // is cleaned up.
 class Transfer final {
@@ -42,33 +32,29 @@ class Transfer final {
     Transfer& operator=(const Transfer&) = delete;
     ~Transfer() {
         if (added_)
-            curl_multi_remove_handle(multi_, easy_);
-        if (easy_ != nullptr)
-            curl_easy_cleanup(easy_);
+            curl_multi_remove_handle(multi_, easy_.get());
     }
 
     // `icyAnswer` must outlive the transfer.
     bool Start(const std::string& url, std::chrono::milliseconds limit, curl_slist* icyAnswer) {
-        easy_ = curl_easy_init();
-        if (easy_ == nullptr)
+        easy_ = NewCurlEasy("http,https");
+        if (!easy_)
             return false;
+        CURL* easy = easy_.get();
         const long limitMs = static_cast<long>(limit.count());
-        curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(easy_, CURLOPT_PRIVATE, this);
-        curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy_, CURLOPT_HTTP200ALIASES, icyAnswer);
-        curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, limitMs);
-        curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, limitMs);
-        curl_easy_setopt(easy_, CURLOPT_USERAGENT, kUserAgent);
-        curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_);
-        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+        curl_easy_setopt(easy, CURLOPT_HTTP200ALIASES, icyAnswer);
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, limitMs);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limitMs);
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
         started_ = Clock::now();
-        added_ = curl_multi_add_handle(multi_, easy_) == CURLM_OK;
+        added_ = curl_multi_add_handle(multi_, easy) == CURLM_OK;
         return added_;
     }
 
@@ -76,9 +62,9 @@ class Transfer final {
 
     ProbeResult Finish(CURLcode code, std::chrono::milliseconds limit) const {
         ProbeResult result;
-        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &result.httpStatus);
+        curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &result.httpStatus);
         const char* type = nullptr;
-        curl_easy_getinfo(easy_, CURLINFO_CONTENT_TYPE, &type);
+        curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_TYPE, &type);
         result.contentType = type != nullptr ? type : "";
         result.answered = result.httpStatus > 0;
         if (result.answered && (result.httpStatus < 200 || result.httpStatus >= 300)) {
@@ -132,7 +118,7 @@ class Transfer final {
 
     CURLM* multi_;
     std::size_t index_;
-    CURL* easy_ = nullptr;
+    CurlEasy easy_;
     bool added_ = false;
     Clock::time_point started_;
     std::optional<Clock::time_point> firstBytesAt_;
@@ -163,8 +149,8 @@ std::vector<ProbeResult> ProbeAddresses(const std::vector<std::string>& urls,
     std::vector<ProbeResult> results(urls.size());
     // Shoutcast servers answer "ICY 200 OK" where others say "HTTP/1.0 200 OK";
     // the player takes their streams, so this check does too.
-    const StringList icyAnswer(curl_slist_append(nullptr, "ICY 200 OK"));
-    Multi multi(curl_multi_init());
+    const CurlList icyAnswer(curl_slist_append(nullptr, "ICY 200 OK"));
+    const CurlMulti multi(curl_multi_init());
     if (!multi || !icyAnswer) {
         std::ranges::fill(results, NotOpened("cannot set up libcurl"));
         return results;

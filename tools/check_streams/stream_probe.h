@@ -26,8 +26,9 @@ struct ProbeResult {
 // Opens every address, `options.parallel` at a time, each for at most
 // `options.timeLimit`, and ends each as soon as the first bytes of its body
 // arrive. Only http and https are opened (redirects followed); other stream
-// schemes are reported as not checked. Results are in the order of `urls`.
-// libCURL's global set-up must be done by the caller.
+// schemes are reported as not checked. Like the program's own requests, no
+// proxy is used, not even one the environment names. Results are in the order
+// of `urls`. libcurl's global set-up (CurlGlobal) must be done by the caller.
 [[nodiscard]] std::vector<ProbeResult> ProbeAddresses(const std::vector<std::string>& urls,
                                                       const ProbeOptions& options);
 

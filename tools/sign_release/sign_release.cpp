@@ -103,10 +103,10 @@ int Sign(const char* keyPath, const char* file) {
                          reinterpret_cast<const unsigned char*>(contents.data()), contents.size(),
                          key.bytes);
     const std::string target = std::string(file) + ".sig";
-    const auto error = korvale::WriteFileAtomically(
+    const korvale::Status written = korvale::WriteFileAtomically(
         target, std::string_view(reinterpret_cast<const char*>(signature), sizeof signature));
-    if (!error.empty()) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (!written) {
+        std::fprintf(stderr, "%s\n", written.message().c_str());
         return 1;
     }
     std::printf("%s\n", target.c_str());

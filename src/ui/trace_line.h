@@ -1,0 +1,12 @@
+#pragma once
+
+namespace korvale {
+
+// The workers' trace labels of the main window, shown only while its trace
+// box `CheckBox1` is ticked.
+enum class TraceLine {
+    PlayMonitor,  // `Label6`: the playback monitor's poll
+    ManualCheck,  // `Label7`: the manual update check
+};
+
+}  // namespace korvale
