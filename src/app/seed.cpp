@@ -1,10 +1,9 @@
 #include "seed.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <filesystem>
 
+#include "ascii_case.h"
 #include "atomic_file.h"
 #include "data_files.h"
 #include "log.h"
@@ -43,16 +42,11 @@ constexpr std::array kSeeds{
     EmbeddedSeed{"CHANNEL_ALT", "D", &seed_data::channel_alt},
 };
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(
-        a, b, [](unsigned char x, unsigned char y) { return std::toupper(x) == std::toupper(y); });
-}
-
 }  // namespace
 
 bool ExtractSeed(std::string_view name, std::string_view type, const std::string& path) {
     for (const auto& seed : kSeeds) {
-        if (SameIgnoringCase(seed.name, name) && SameIgnoringCase(seed.type, type))
+        if (EqualIgnoringAsciiCase(seed.name, name) && EqualIgnoringAsciiCase(seed.type, type))
             return WriteFileAtomically(path, *seed.bytes).ok();
     }
     return false;

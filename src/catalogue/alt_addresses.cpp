@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "ascii_case.h"
 #include "atomic_file.h"
 #include "gbk_text.h"
 #include "html_text.h"
@@ -30,13 +31,8 @@ std::optional<AltRow> ParseRow(std::string_view line) {
     return row;
 }
 
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool IsHeader(std::string_view line) {
-    return std::ranges::equal(line, kAltListHeader,
-                              [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
+    return EqualIgnoringAsciiCase(line, kAltListHeader);
 }
 
 bool HasControlBytes(std::string_view bytes) {

@@ -3,15 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "ascii_case.h"
+
 namespace korvale {
-namespace {
-
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
-
 bool ContainsHtmlTags(std::string_view bytes) {
     constexpr std::array<std::string_view, 4> kTags{"<!doctype html", "<html", "<head", "<body"};
     return std::ranges::any_of(kTags, [&](std::string_view tag) {

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "ascii_case.h"
 
 namespace korvale {
 
@@ -13,12 +14,8 @@ bool IsStreamUrl(std::string_view url) {
     if (colon == std::string_view::npos)
         return false;
     const auto scheme = url.substr(0, colon);
-    const bool known = std::ranges::any_of(kSchemes, [&](std::string_view s) {
-        return s.size() == scheme.size() &&
-               std::equal(s.begin(), s.end(), scheme.begin(), [](char a, char b) {
-                   return a == std::tolower(static_cast<unsigned char>(b));
-               });
-    });
+    const bool known = std::ranges::any_of(
+        kSchemes, [&](std::string_view s) { return EqualIgnoringAsciiCase(s, scheme); });
     // A line end or other control character hidden in an address would split
     // a list row or reach the player.
     return known && url.size() > colon + 3 &&

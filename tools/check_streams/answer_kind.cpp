@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "ascii_case.h"
 #include "html_text.h"
 
 namespace korvale {
@@ -14,9 +15,7 @@ std::string MediaType(std::string_view contentType) {
         return {};
     const auto last = contentType.find_last_not_of(" \t");
     std::string type(contentType.substr(first, last - first + 1));
-    std::ranges::transform(type, type.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
+    std::ranges::transform(type, type.begin(), AsciiLower);
     return type;
 }
 

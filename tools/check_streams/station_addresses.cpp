@@ -20,18 +20,6 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
     }
 }
 
-std::optional<std::size_t> FieldIndex(const std::vector<std::string_view>& header,
-                                      std::string_view name) {
-    const auto found = std::ranges::find_if(header, [&](std::string_view field) {
-        return std::ranges::equal(field, name, [](char a, char b) {
-            return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
-        });
-    });
-    if (found == header.end())
-        return std::nullopt;
-    return static_cast<std::size_t>(found - header.begin());
-}
-
 // An address may hold a bar (the alternative list allows it); in the station
 // list it would start a new field, so it goes in escaped, as the server reads it.
 std::string AsListField(std::string_view url) {
@@ -130,12 +118,10 @@ Result<std::string> WithStationUrls(std::string_view stationListGbk,
             urlById.emplace(station.id, AsListField(station.urls.front()));
     }
     const auto headerEnd = stationListGbk.find('\n');
-    std::string_view header = stationListGbk.substr(0, headerEnd);
-    if (header.ends_with('\r'))
-        header.remove_suffix(1);
-    const auto columns = SplitFields(header);
-    const auto idColumn = FieldIndex(columns, "id");
-    const auto urlColumn = FieldIndex(columns, "url");
+    // The columns as the program finds them; the rows are rewritten below.
+    const auto header = ListData::FromGbk(stationListGbk.substr(0, headerEnd));
+    const auto idColumn = header.ColumnIndex("id");
+    const auto urlColumn = header.ColumnIndex("url");
     if (!idColumn || !urlColumn)
         return Result<std::string>::Error("no id and url columns in the header");
     if (headerEnd == std::string_view::npos)

@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 
 #include "answer_kind.h"
+#include "ascii_case.h"
 #include "curl_handles.h"
 #include "stream_url.h"
 
@@ -128,12 +129,7 @@ class Transfer final {
 
 bool IsHttp(std::string_view url) {
     const auto scheme = url.substr(0, url.find("://"));
-    auto same = [&](std::string_view name) {
-        return std::ranges::equal(scheme, name, [](char a, char b) {
-            return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
-        });
-    };
-    return same("http") || same("https");
+    return EqualIgnoringAsciiCase(scheme, "http") || EqualIgnoringAsciiCase(scheme, "https");
 }
 
 ProbeResult NotOpened(std::string error) {
