@@ -6,11 +6,13 @@ Usage:
 
 Reads the merged candidate list (UTF-8, tab-separated, header row; columns name_zh, name_en,
 stream_url, province_or_country, type_guess, popularity, codec, bitrate, source, alt_urls, tags,
-name_zh_guess) and writes, in GBK, the three lists the program embeds:
+name_zh_guess) and writes, in GBK, the four lists the program embeds:
 
     channel_list.txt    all stations
     recommend_list.txt  the first 20 stations of channel_list.txt
     area_list.txt       the 36 top-level areas and the 13 countries under "国际"
+    channel_alt.txt     further addresses of the stations of channel_list.txt, in the order the
+                        candidate row gives them (stream_url, then alt_urls)
 
 Headers end in CR LF, data rows in LF alone (the last one too). The same input always gives the
 same bytes. Python standard library only.
@@ -26,6 +28,7 @@ import unicodedata
 
 CHANNEL_HEADER = "id|name|name_en|type|area|url|type_d|user_num|coderate|samprate|dyn_area"
 AREA_HEADER = "id|name|name_en|parent"
+ALT_HEADER = "id|url"
 FIRST_ID = 100001
 RECOMMENDED_COUNT = 20
 INTERNATIONAL = 2036
@@ -191,6 +194,18 @@ def stream_url(row):
     return None
 
 
+def alternative_urls(row, url):
+    """The row's other stream addresses after `url`, in the row's order, each address once
+    (compared as url_key does)."""
+    alternatives, seen = [], {url_key(url)}
+    for candidate in [row["stream_url"]] + row["alt_urls"].split():
+        safe = url_safe(candidate)
+        if safe and scheme_of(safe) in STREAM_SCHEMES and url_key(safe) not in seen:
+            alternatives.append(safe)
+            seen.add(url_key(safe))
+    return alternatives
+
+
 def url_key(url):
     match = re.match(r"([^:]+)://([^/]+)(.*)", url)
     if not match:
@@ -282,7 +297,8 @@ def rank(row, name, area_name, type_name):
 
 
 Station = collections.namedtuple(
-    "Station", "name name_en type area url user_num coderate dyn_area tier url_keys")
+    "Station",
+    "name name_en type area url user_num coderate dyn_area tier url_keys alt_urls")
 
 
 def read_candidates(path):
@@ -332,7 +348,8 @@ def select(rows, report):
         stations.append(Station(
             name=name, name_en=name_en, type=TYPE_IDS[type_name], area=top - 2000, url=url,
             user_num=user_num, coderate=int(bitrate) if bitrate.isdigit() else 0,
-            dyn_area=dyn_area, tier=tier, url_keys=keys))
+            dyn_area=dyn_area, tier=tier, url_keys=keys,
+            alt_urls=alternative_urls(row, url)))
     return stations
 
 
@@ -369,6 +386,16 @@ def channel_rows(stations):
     return rows
 
 
+def alt_rows(stations):
+    """One row per further address, the stations in the order and with the ids of
+    channel_rows."""
+    rows = []
+    for offset, s in enumerate(stations):
+        rows += ["{}|{}".format(FIRST_ID + offset, url).encode("gbk") + b"\n"
+                 for url in s.alt_urls]
+    return rows
+
+
 def area_rows():
     rows = [f"{i}|{name}|{en}|0" for i, name, en in TOP_AREAS]
     rows += [f"{i}|{name}|{en}|{INTERNATIONAL}" for i, name, en in COUNTRIES]
@@ -393,6 +420,8 @@ def summary(stations, report, verbose):
         "{} {}".format(k, v) for k, v in sorted(per_tier.items(), key=lambda i: (-i[1], i[0]))))
     lines.append("distinct dyn_area: {}".format(len({s.dyn_area for s in stations})))
     lines.append("with English name: {}".format(sum(1 for s in stations if s.name_en)))
+    lines.append("with further addresses: {} stations, {} addresses".format(
+        sum(1 for s in stations if s.alt_urls), sum(len(s.alt_urls) for s in stations)))
     for reason in sorted(report):
         lines.append("{}: {}".format(reason, len(report[reason])))
         if verbose or len(report[reason]) <= 10:
@@ -421,6 +450,7 @@ def main():
         "channel_list.txt": header(CHANNEL_HEADER) + b"".join(channels),
         "recommend_list.txt": header(CHANNEL_HEADER) + b"".join(channels[:RECOMMENDED_COUNT]),
         "area_list.txt": header(AREA_HEADER) + b"".join(area_rows()),
+        "channel_alt.txt": header(ALT_HEADER) + b"".join(alt_rows(stations)),
     }
     args.out.mkdir(parents=True, exist_ok=True)
     for file_name, data in outputs.items():

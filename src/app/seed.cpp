@@ -1,10 +1,9 @@
 #include "seed.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <filesystem>
 
+#include "ascii_case.h"
 #include "atomic_file.h"
 #include "data_files.h"
 #include "log.h"
@@ -15,6 +14,7 @@ namespace seed_data {
 extern const std::string_view channel_list;
 extern const std::string_view area_list;
 extern const std::string_view recommend_list;
+extern const std::string_view channel_alt;
 }  // namespace seed_data
 
 const std::string_view kTypeListSeed =
@@ -39,18 +39,14 @@ constexpr std::array kSeeds{
     EmbeddedSeed{"CHANNEL_LIST", "C", &seed_data::channel_list},
     EmbeddedSeed{"AREA_LIST", "B", &seed_data::area_list},
     EmbeddedSeed{"RECOMMEND_LIST", "A", &seed_data::recommend_list},
+    EmbeddedSeed{"CHANNEL_ALT", "D", &seed_data::channel_alt},
 };
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(
-        a, b, [](unsigned char x, unsigned char y) { return std::toupper(x) == std::toupper(y); });
-}
 
 }  // namespace
 
 bool ExtractSeed(std::string_view name, std::string_view type, const std::string& path) {
     for (const auto& seed : kSeeds) {
-        if (SameIgnoringCase(seed.name, name) && SameIgnoringCase(seed.type, type))
+        if (EqualIgnoringAsciiCase(seed.name, name) && EqualIgnoringAsciiCase(seed.type, type))
             return WriteFileAtomically(path, *seed.bytes).ok();
     }
     return false;
@@ -73,6 +69,7 @@ Status SeedCatalogue(const std::string& dataDir, const FileWriter& writeWhole) {
         Step{kFavouritesFile, {}, {}, kFavouritesSeed},
         Step{kRecommendListFile, "A", "RECOMMEND_LIST", {}},
         Step{kTypeListFile, {}, {}, kTypeListSeed},
+        Step{kAltListFile, "D", "CHANNEL_ALT", {}},
     };
     for (const auto& step : steps) {
         const std::string path = FileIn(dataDir, step.file);

@@ -13,6 +13,9 @@ inline constexpr std::string_view kRecommendListFile = "recommend_list.txt";
 inline constexpr std::string_view kAreaListFile = "area_list.txt";
 inline constexpr std::string_view kTypeListFile = "type_list.txt";
 
+// Further addresses of the stations, tried when a list's address fails.
+inline constexpr std::string_view kAltListFile = "channel_alt.txt";
+
 // The favourites; the backup is the removal's copy renamed over the file, and
 // the kept copy carries the favourites across an update.
 inline constexpr std::string_view kFavouritesFile = "favor_list.txt";

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
+#include "ascii_case.h"
+
 namespace korvale {
 namespace {
-
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -71,12 +69,6 @@ class Scanner final {
     std::size_t pos_ = 0;
 };
 
-bool SameWord(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return LowerAscii(x) == LowerAscii(y);
-           });
-}
-
 // Finds `piece` (already in lower case) in `text` from `from` on, ignoring the
 // case of ASCII letters in `text`.
 std::size_t FindFolded(std::string_view text, std::string_view piece, std::size_t from) {
@@ -91,7 +83,7 @@ std::size_t FindFolded(std::string_view text, std::string_view piece, std::size_
     const std::size_t last = text.size() - piece.size();
     for (std::size_t i = from; i <= last; ++i) {
         std::size_t k = 0;
-        while (k < piece.size() && LowerAscii(text[i + k]) == piece[k])
+        while (k < piece.size() && AsciiLower(text[i + k]) == piece[k])
             ++k;
         if (k == piece.size())
             return i;
@@ -134,9 +126,9 @@ Result<Filter> Filter::Parse(std::string_view expression) {
         }
     } else {
         const std::string_view word = scan.Name();
-        if (SameWord(word, "like")) {
+        if (EqualIgnoringAsciiCase(word, "like")) {
             filter.kind_ = Kind::Like;
-        } else if (SameWord(word, "contains")) {
+        } else if (EqualIgnoringAsciiCase(word, "contains")) {
             filter.kind_ = Kind::Contains;
         } else {
             return Invalid(expression, "=, like or contains is expected after the column");
@@ -159,7 +151,7 @@ void Filter::Prepare() {
     if (kind_ == Kind::Equals)
         return;
     std::string lowered(literal_.size(), '\0');
-    std::transform(literal_.begin(), literal_.end(), lowered.begin(), LowerAscii);
+    std::transform(literal_.begin(), literal_.end(), lowered.begin(), AsciiLower);
     if (kind_ == Kind::Contains) {
         pieces_.push_back(std::move(lowered));
         return;

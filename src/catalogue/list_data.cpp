@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ascii_case.h"
 #include "file_descriptor.h"
 #include "gbk_text.h"
 
@@ -51,13 +52,6 @@ Result<std::string> ReadBytes(const std::filesystem::path& file) {
         bytes.append(chunk, static_cast<std::size_t>(n));
     }
     return bytes;
-}
-
-bool SameColumnName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
 }
 
 }  // namespace
@@ -194,7 +188,7 @@ void ListData::AppendRow(std::string_view line) {
 
 std::optional<std::size_t> ListData::ColumnIndex(std::string_view name) const {
     for (std::size_t i = 0; i < columns_.size(); ++i) {
-        if (SameColumnName(columns_[i], name))
+        if (EqualIgnoringAsciiCase(columns_[i], name))
             return i;
     }
     return std::nullopt;

@@ -1,28 +1,11 @@
 #include "stream_address.h"
 
-#include <algorithm>
-#include <array>
-#include <cctype>
+#include "stream_url.h"
 
 namespace korvale {
 
 bool IsStreamAddress(std::string_view url) {
-    static constexpr std::array<std::string_view, 7> kSchemes{"http", "https", "mms", "mmsh",
-                                                              "mmst", "rtsp",  "rtmp"};
-    const auto colon = url.find("://");
-    if (colon == std::string_view::npos)
-        return false;
-    const auto scheme = url.substr(0, colon);
-    const bool known = std::ranges::any_of(kSchemes, [&](std::string_view s) {
-        return s.size() == scheme.size() &&
-               std::equal(s.begin(), s.end(), scheme.begin(), [](char a, char b) {
-                   return a == std::tolower(static_cast<unsigned char>(b));
-               });
-    });
-    // Something must follow the scheme, and no control character may hide in
-    // an address handed to the player.
-    return known && url.size() > colon + 3 &&
-           std::ranges::none_of(url, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    return IsStreamUrl(url);
 }
 
 }  // namespace korvale

@@ -24,8 +24,10 @@ namespace {
 constexpr std::string_view kStationHeader =
     "id|name|name_en|type|area|url|type_d|user_num|coderate|samprate|dyn_area";
 constexpr std::string_view kAreaHeader = "id|name|name_en|parent";
+constexpr std::string_view kAltHeader = "id|url";
 constexpr std::size_t kStationColumns = 11;
 constexpr std::size_t kAreaColumns = 4;
+constexpr std::size_t kAltColumns = 2;
 constexpr std::size_t kRecommended = 20;
 
 enum StationColumn {
@@ -42,6 +44,10 @@ enum StationColumn {
     kDynArea
 };
 enum AreaColumn { kAreaId, kAreaName, kAreaNameEn, kParent };
+enum AltColumn { kAltId, kAltUrl };
+
+const std::set<std::string> kStreamSchemes = {"http", "https", "mms", "mmsh",
+                                              "mmst", "rtsp",  "rtmp"};
 
 std::string ReadSeed(const std::string& name) {
     std::ifstream in(std::string(KORVALE_SOURCE_DIR "/resources/seed/") + name, std::ios::binary);
@@ -116,6 +122,11 @@ const Rows& Areas() {
     return rows;
 }
 
+const Rows& AltRows() {
+    static const Rows rows = ReadRows("channel_alt.txt", kAltColumns);
+    return rows;
+}
+
 bool IsNumber(const std::string& text) {
     return !text.empty() && text.size() <= 9 &&
            text.find_first_not_of("0123456789") == std::string::npos;
@@ -129,7 +140,8 @@ struct ListFile {
 
 const ListFile kListFiles[] = {{"channel_list.txt", kStationHeader, kStationColumns},
                                {"recommend_list.txt", kStationHeader, kStationColumns},
-                               {"area_list.txt", kAreaHeader, kAreaColumns}};
+                               {"area_list.txt", kAreaHeader, kAreaColumns},
+                               {"channel_alt.txt", kAltHeader, kAltColumns}};
 
 TEST(SeedLists, DecodeAsGbk) {
     for (const auto& file : kListFiles) {
@@ -218,15 +230,46 @@ TEST(SeedStations, SitInAnAreaOfTheAreaListUnderItsTopLevelArea) {
     }
 }
 
+void ExpectStreamAddress(const std::string& id, const std::string& url) {
+    const auto end = url.find("://");
+    ASSERT_NE(end, std::string::npos) << id << " " << url;
+    EXPECT_TRUE(kStreamSchemes.contains(url.substr(0, end))) << id << " " << url;
+    EXPECT_GT(url.size(), end + 3) << id;
+    EXPECT_EQ(url.find(' '), std::string::npos) << id;
+}
+
 TEST(SeedStations, UseOnlyStreamSchemes) {
-    const std::set<std::string> schemes = {"http", "https", "mms", "mmsh", "mmst", "rtsp", "rtmp"};
-    for (const auto& row : Stations()) {
-        const auto& url = row[kUrl];
-        const auto end = url.find("://");
-        ASSERT_NE(end, std::string::npos) << row[kId] << " " << url;
-        EXPECT_TRUE(schemes.contains(url.substr(0, end))) << row[kId] << " " << url;
-        EXPECT_GT(url.size(), end + 3) << row[kId];
-        EXPECT_EQ(url.find(' '), std::string::npos) << row[kId];
+    for (const auto& row : Stations())
+        ExpectStreamAddress(row[kId], row[kUrl]);
+}
+
+TEST(SeedAltAddresses, BelongToStationsOfTheListInTheListsOrder) {
+    std::map<std::string, std::size_t> position;
+    for (const auto& row : Stations())
+        position.emplace(row[kId], position.size());
+    std::size_t previous = 0;
+    std::set<std::string> withAlternatives;
+    for (const auto& row : AltRows()) {
+        const auto station = position.find(row[kAltId]);
+        ASSERT_NE(station, position.end()) << "no station " << row[kAltId];
+        EXPECT_GE(station->second, previous) << row[kAltId];
+        previous = station->second;
+        withAlternatives.insert(row[kAltId]);
+    }
+    // The candidate list gives further addresses for about 400 of the stations kept.
+    EXPECT_GT(withAlternatives.size(), 300u);
+}
+
+TEST(SeedAltAddresses, AreStreamAddressesOtherThanTheStationsOwnAndNeverRepeated) {
+    std::map<std::string, std::string> ownUrl;
+    for (const auto& row : Stations())
+        ownUrl[row[kId]] = row[kUrl];
+    std::set<std::string> seen;
+    for (const auto& row : AltRows()) {
+        SCOPED_TRACE(row[kAltId]);
+        ExpectStreamAddress(row[kAltId], row[kAltUrl]);
+        EXPECT_NE(row[kAltUrl], ownUrl[row[kAltId]]);
+        EXPECT_TRUE(seen.insert(row[kAltUrl]).second) << "twice: " << row[kAltUrl];
     }
 }
 

@@ -75,6 +75,31 @@ TEST(SeedCatalogue, StopsAtAFixedTextThatCannotBeWritten) {
     EXPECT_FALSE(dir.Exists("type_list.txt"));
 }
 
+TEST(SeedCatalogue, AddsTheAlternativeListOnFirstStartAndAfterAnUpdate) {
+    // A data folder of a version that knew only the five lists gains the
+    // alternative list and keeps its own lists as they are.
+    test::TempDir dir;
+    for (const char* file : kCatalogueFiles)
+        dir.Write(file, "mine");
+    ASSERT_TRUE(SeedCatalogue(dir.Slashed()).ok());
+    EXPECT_EQ(dir.Read("channel_alt.txt"), SourceFile("resources/seed/channel_alt.txt"));
+    for (const char* file : kCatalogueFiles)
+        EXPECT_EQ(dir.Read(file), "mine") << file;
+
+    test::TempDir fresh;
+    ASSERT_TRUE(SeedCatalogue(fresh.Slashed()).ok());
+    EXPECT_EQ(fresh.Read("channel_alt.txt"), SourceFile("resources/seed/channel_alt.txt"));
+}
+
+TEST(SeedCatalogue, NeverTouchesAnExistingAlternativeList) {
+    for (const std::string kept : {"", "id|url\r\n100001|http://moved.example/live\n", "garbage"}) {
+        test::TempDir dir;
+        dir.Write("channel_alt.txt", kept);
+        ASSERT_TRUE(SeedCatalogue(dir.Slashed()).ok());
+        EXPECT_EQ(dir.Read("channel_alt.txt"), kept);
+    }
+}
+
 TEST(SeedCatalogue, ReportsAMissingFolder) {
     test::TempDir dir;
     EXPECT_FALSE(SeedCatalogue(dir.Slashed() + "absent/").ok());
@@ -88,6 +113,8 @@ TEST(ExtractSeed, FindsResourcesWithoutRegardToLetterCase) {
     EXPECT_TRUE(ExtractSeed("b", "Area_List", target));
     EXPECT_EQ(dir.Read("out.txt"), SourceFile("resources/seed/area_list.txt"));
     EXPECT_TRUE(ExtractSeed("A", "RECOMMEND_LIST", target));
+    EXPECT_TRUE(ExtractSeed("d", "channel_alt", target));
+    EXPECT_EQ(dir.Read("out.txt"), SourceFile("resources/seed/channel_alt.txt"));
     EXPECT_FALSE(ExtractSeed("A", "CHANNEL_LIST", target));  // name and type must both match
     EXPECT_FALSE(ExtractSeed("Z", "AREA_LIST", target));
     EXPECT_FALSE(ExtractSeed("C", "CHANNEL_LIST", dir.Slashed() + "no/such/folder.txt"));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "alt_addresses.h"
 #include "catalogue_table.h"
 #include "filter.h"
 
@@ -48,6 +49,25 @@ TEST(SeedLists, RecommendedListIsTheFirstTwentyStations) {
         for (std::size_t column = 0; column < 11; ++column) {
             EXPECT_EQ(recommended.FieldAt(row, column), stations.FieldAt(row, column));
         }
+    }
+}
+
+TEST(SeedLists, AlternativeListReadsCleanlyWithEveryRowKept) {
+    const auto list = LoadAltList(kSeedFolder / "channel_alt.txt");
+    ASSERT_TRUE(list.ok()) << list.message();
+    EXPECT_TRUE(list->notes.Clean()) << list->notes.Describe();
+    std::size_t addresses = 0;
+    for (const auto& [id, urls] : list->addresses)
+        addresses += urls.size();
+    std::ifstream file(kSeedFolder / "channel_alt.txt", std::ios::binary);
+    const auto lines = std::count(std::istreambuf_iterator<char>(file), {}, '\n');
+    EXPECT_EQ(addresses + 1, static_cast<std::size_t>(lines));
+
+    CatalogueTable stations("channel_list.txt");
+    ASSERT_TRUE(stations.Open(kSeedFolder).ok());
+    for (const auto& [id, urls] : list->addresses) {
+        ASSERT_TRUE(stations.SetFilter("id='" + id + "'").ok());
+        EXPECT_EQ(stations.RowCount(), 1u) << id;
     }
 }
 
