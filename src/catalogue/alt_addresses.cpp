@@ -7,6 +7,7 @@
 #include "atomic_file.h"
 #include "gbk_text.h"
 #include "html_text.h"
+#include "notes_text.h"
 #include "station_id.h"
 #include "stream_url.h"
 #include "text_lines.h"
@@ -52,11 +53,7 @@ bool LooksLikeMarkup(std::string_view bytes) {
 
 std::string AltListNotes::Describe() const {
     std::string text;
-    auto add = [&text](const std::string& part) {
-        if (!text.empty())
-            text += "; ";
-        text += part;
-    };
+    auto add = [&text](const std::string& part) { AppendNote(text, part); };
     if (headerMissing)
         add("no \"id|url\" header, nothing read");
     if (skippedRows > 0) {

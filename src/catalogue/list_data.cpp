@@ -12,6 +12,7 @@
 #include "ascii_case.h"
 #include "file_descriptor.h"
 #include "gbk_text.h"
+#include "notes_text.h"
 
 namespace korvale {
 namespace {
@@ -58,11 +59,7 @@ Result<std::string> ReadBytes(const std::filesystem::path& file) {
 
 std::string ListNotes::Describe() const {
     std::string text;
-    auto add = [&text](const std::string& part) {
-        if (!text.empty())
-            text += "; ";
-        text += part;
-    };
+    auto add = [&text](const std::string& part) { AppendNote(text, part); };
     if (shortRows > 0) {
         add(std::to_string(shortRows) + " row(s) with missing fields, padded (first at line " +
             std::to_string(firstShortLine) + ")");
