@@ -9,6 +9,9 @@
 #include <QTimer>
 
 #include "curl_global.h"
+#include "data_files.h"
+#include "health_outcomes.h"
+#include "health_store.h"
 #include "http_client.h"
 #include "log.h"
 #include "log_setup.h"
@@ -78,8 +81,15 @@ int main(int argc, char** argv) {
     auto relay = std::make_shared<korvale::UiRelay>();
     WorkerMakers makers = MakeWorkerMakers(session, relay);
 
+    // Each station's last outcome: the monitor records into it, the window
+    // dims the stations that failed. A damaged file is read as empty.
+    auto health = std::make_shared<korvale::HealthStore>(
+        korvale::FileIn(session.DataDir, korvale::kStationHealthFile));
+    std::shared_ptr<korvale::StationOutcomes> outcomes = korvale::MakeHealthOutcomes(health);
+
     korvale::MainWindowParts parts;
     parts.session = &session;
+    parts.health = health;
     parts.player = wmp01.get();
     parts.relay = relay;
     parts.makeSyncWorker = makers.sync;
@@ -87,7 +97,7 @@ int main(int argc, char** argv) {
     // The playback monitor drives the player the program owns; without a
     // player there is nothing to monitor.
     parts.makePlayWorker =
-        [&session, wmp01,
+        [&session, wmp01, outcomes,
          view = korvale::TForm1::MakePlayMonitorView(relay)]() -> std::shared_ptr<korvale::Worker> {
         if (!wmp01)
             return nullptr;

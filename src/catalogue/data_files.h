@@ -16,6 +16,9 @@ inline constexpr std::string_view kTypeListFile = "type_list.txt";
 // Further addresses of the stations, tried when a list's address fails.
 inline constexpr std::string_view kAltListFile = "channel_alt.txt";
 
+// Each station's last outcome: what played, what failed and when.
+inline constexpr std::string_view kStationHealthFile = "station_health.txt";
+
 // The favourites; the backup is the removal's copy renamed over the file, and
 // the kept copy carries the favourites across an update.
 inline constexpr std::string_view kFavouritesFile = "favor_list.txt";

@@ -22,4 +22,20 @@ std::optional<std::string> WalkPlayList(std::span<const std::string> lines,
     }
 }
 
+std::optional<std::string> WalkPlayListSkipping(
+    std::span<const std::string> lines, std::string_view currentId, PlayListStep step,
+    const std::function<bool(std::string_view id)>& skip) {
+    const auto neighbour = WalkPlayList(lines, currentId, step);
+    auto answer = neighbour;
+    // Each step reaches another line of the ring, so this many steps go once around it.
+    for (std::size_t steps = 0; answer && skip(*answer); ++steps) {
+        if (steps == lines.size())
+            return neighbour;
+        answer = WalkPlayList(lines, *answer, step);
+        if (answer && *answer == currentId)
+            return neighbour;
+    }
+    return answer ? answer : neighbour;
+}
+
 }  // namespace korvale

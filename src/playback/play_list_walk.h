@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,5 +26,13 @@ enum class PlayListStep { Previous, Next };
 [[nodiscard]] std::optional<std::string> WalkPlayList(std::span<const std::string> lines,
                                                       std::string_view currentId,
                                                       PlayListStep step);
+
+// As WalkPlayList, but walks on past the stations `skip` names, as far as
+// once around the ring. When every other station is skipped, or the walk
+// comes back to `currentId`, the plain neighbour is the answer: stepping on
+// should still move.
+[[nodiscard]] std::optional<std::string> WalkPlayListSkipping(
+    std::span<const std::string> lines, std::string_view currentId, PlayListStep step,
+    const std::function<bool(std::string_view id)>& skip);
 
 }  // namespace korvale

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QWidget>
 
+#include "table_model.h"
+
 namespace korvale {
 
 ListDelegate::ListDelegate(ListGrid grid, std::shared_ptr<ListIcons> icons, StateSource state,
@@ -36,8 +38,12 @@ void ListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QFont font = option.font;
     font.setPixelSize(13);
     painter->setFont(font);
-    painter->setPen(look.selectedText ? option.palette.color(QPalette::HighlightedText)
-                                      : kListText);
+    // A station that could not be reached at its last attempt is dimmed,
+    // selected or not.
+    const bool unreachable = index.data(kStationUnreachableRole).toBool();
+    painter->setPen(unreachable         ? kListTextDimmed
+                    : look.selectedText ? option.palette.color(QPalette::HighlightedText)
+                                        : kListText);
     const QRect textRect = body.adjusted(kListIconWidth + 2, 0, -2, 0);
     const QString name = index.data(Qt::DisplayRole).toString();
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,

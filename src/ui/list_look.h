@@ -14,6 +14,8 @@ inline const QColor kListBackground{40, 42, 46};
 inline const QColor kListSeparator{48, 52, 55};
 inline const QColor kListSelection{72, 75, 82};
 inline const QColor kListText{192, 192, 192};  // silver
+// The name of a station that could not be reached, half-way to the background.
+inline const QColor kListTextDimmed{112, 114, 118};
 inline constexpr int kListRowHeight = 30;
 // The icon strip at the left of every row: 30 pixels, the row less its separator.
 inline constexpr int kListIconWidth = 30;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QPoint>
 #include <QWidget>
@@ -33,6 +34,8 @@ class MediaPlayer;
 class TForm1;
 class PlayMonitorView;
 class CatalogueTables;
+class CallQueue;
+class HealthStore;
 class TableModel;
 class WindowCatalogueMessages;
 class UiRelay;
@@ -62,6 +65,9 @@ struct MainWindowParts {
     std::function<std::shared_ptr<Worker>()> makeManualChecker;
     std::function<void(TForm1& owner)> showUpdatePrompt;
     std::function<void(TForm1& owner)> showLatestVersionNote;
+    // The stations' last outcomes: dims the stations that failed, and lets
+    // previous and next pass over them. None: no station is marked.
+    std::shared_ptr<HealthStore> health;
 };
 
 // The program's main window.
@@ -256,6 +262,18 @@ class TForm1 final : public QWidget {
     void ConnectUpdateHandlers();
     // Set while an update window is open, so that a second result waits for it.
     bool updateWindowOpen_ = false;
+
+    // Station health: the failed stations dimmed in every list and passed
+    // over by previous and next (main_window_health.cpp).
+  private:
+    void WatchStationHealth();
+    void StopWatchingStationHealth();
+    void MarkUnreachableStations(TableModel& model);
+    void StationHealthChanged();
+    // Previous and next pass over a station that failed this recently.
+    [[nodiscard]] bool FailedRecently(std::string_view stationId) const;
+    // Hands the store's news from the monitor's thread to this window.
+    std::shared_ptr<CallQueue> healthCalls_;
 
   private:
     // Components, named as the rest of the program knows them (tests and

@@ -108,6 +108,7 @@ TForm1::~TForm1() {
         FormClose();
     if (parts_.relay)
         parts_.relay->Detach();
+    StopWatchingStationHealth();
     grid1Model_->SetTable(nullptr);
     grid2Model_->SetTable(nullptr);
     if (tempModel_)
@@ -170,6 +171,7 @@ void TForm1::FormCreate() {
 
     grid1Model_ = new TableModel(DBGridEh1);
     grid2Model_ = new TableModel(DBGridEh2);
+    WatchStationHealth();
     SetUpLists();
 
     // Open the catalogue. A failure here ends the creation: the window shows

@@ -105,6 +105,7 @@ void TForm1::BuildDrillDownGrid() {
     connect(tempdbgrid, &QAbstractItemView::doubleClicked, this, [this] { DBGridxDblClick(); });
     tempdbgrid->setFont(DBGridEh2->font());
     tempModel_ = new TableModel(tempdbgrid);
+    MarkUnreachableStations(*tempModel_);
     tempdbgrid->show();
 }
 

@@ -204,11 +204,13 @@ bool TForm1::StartStation() {
         const auto lines = ReadPlayList(FileIn(s.DataDir, kPlayListFile));
         if (!lines.ok())
             LogWarning(lines.message());
-        const auto answer = lines.ok()
-                                ? WalkPlayList(*lines, s.CurrentStationId.Get(),
-                                               mode == StartPick::Previous ? PlayListStep::Previous
-                                                                           : PlayListStep::Next)
-                                : std::nullopt;
+        const auto answer =
+            lines.ok()
+                ? WalkPlayListSkipping(
+                      *lines, s.CurrentStationId.Get(),
+                      mode == StartPick::Previous ? PlayListStep::Previous : PlayListStep::Next,
+                      [this](std::string_view id) { return FailedRecently(id); })
+                : std::nullopt;
         if (!answer)
             return refuse(kStationUnavailable);
         // The walk moves on even when this station is missing from the

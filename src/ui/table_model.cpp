@@ -25,9 +25,35 @@ void TableModel::SetTable(CatalogueTable* table) {
     table_ = table;
     if (table_)
         table_->AddObserver(this);
-    nameColumn_ = table_ ? table_->ColumnIndex("name") : std::nullopt;
+    FindColumns();
     endResetModel();
     SelectCurrentRow();
+}
+
+void TableModel::SetUnreachableTest(UnreachableTest test) {
+    unreachable_ = std::move(test);
+    UnreachableChanged();
+}
+
+void TableModel::UnreachableChanged() {
+    const int rows = rowCount();
+    if (rows > 0)
+        emit dataChanged(index(0, 0), index(rows - 1, 0),
+                         {kStationUnreachableRole, Qt::AccessibleTextRole});
+}
+
+void TableModel::FindColumns() {
+    nameColumn_ = table_ ? table_->ColumnIndex("name") : std::nullopt;
+    // Areas and types have ids too; only rows with an address are stations.
+    const bool stations = table_ && table_->ColumnIndex("url");
+    idColumn_ = stations ? table_->ColumnIndex("id") : std::nullopt;
+}
+
+bool TableModel::RowUnreachable(int row) const {
+    if (!unreachable_ || !idColumn_)
+        return false;
+    const auto id = table_->FieldAt(static_cast<std::size_t>(row), *idColumn_);
+    return !id.empty() && unreachable_(id);
 }
 
 int TableModel::rowCount(const QModelIndex& parent) const {
@@ -43,10 +69,15 @@ int TableModel::columnCount(const QModelIndex& parent) const {
 QVariant TableModel::data(const QModelIndex& index, int role) const {
     if (!table_ || !nameColumn_ || !index.isValid())
         return {};
+    if (role == kStationUnreachableRole)
+        return RowUnreachable(index.row());
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
     const auto name = table_->FieldAt(static_cast<std::size_t>(index.row()), *nameColumn_);
-    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    if (role == Qt::AccessibleTextRole && RowUnreachable(index.row()))
+        text += QString::fromUtf8("（暂时无法连接）");
+    return text;
 }
 
 void TableModel::RowsAboutToReset() {
@@ -54,7 +85,7 @@ void TableModel::RowsAboutToReset() {
 }
 
 void TableModel::RowsReset() {
-    nameColumn_ = table_ ? table_->ColumnIndex("name") : std::nullopt;
+    FindColumns();
     endResetModel();
     SelectCurrentRow();
 }

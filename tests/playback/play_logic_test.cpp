@@ -85,6 +85,38 @@ TEST(PlayListWalk, StepsThroughEveryStationOfAWrittenRingAndBack) {
     EXPECT_EQ(backward, (std::vector<std::string>{"102", "101", "105", "104", "103"}));
 }
 
+TEST(PlayListWalk, SkippingWalksPastMarkedStationsAndFallsBackToTheNeighbour) {
+    const std::vector<std::string> ring = {"C", "D", "A", "B", "C"};
+    const auto previous = PlayListStep::Previous;
+    const auto next = PlayListStep::Next;
+    struct Case {
+        const char* what;
+        std::string current;
+        PlayListStep step;
+        std::string skipped;  // one letter per skipped station
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"nothing skipped is the plain walk", "D", next, "", "A"},
+        {"next past one", "D", next, "A", "B"},
+        {"next past two, wrapping", "A", next, "BC", "D"},
+        {"previous past one, wrapping", "D", previous, "C", "B"},
+        {"previous past two", "B", previous, "AD", "C"},
+        {"the current station's own mark does not matter", "D", next, "D", "A"},
+        {"all others skipped: the neighbour", "D", next, "ABC", "A"},
+        {"all skipped: the neighbour", "D", previous, "ABCD", "C"},
+        {"unknown id stays without answer", "X", next, "A", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto skip = [&c](std::string_view id) {
+            return c.skipped.find(id) != std::string::npos;
+        };
+        EXPECT_EQ(WalkPlayListSkipping(ring, c.current, c.step, skip), c.expected) << c.what;
+    }
+    const std::vector<std::string> one = {"A", "A"};
+    EXPECT_EQ(WalkPlayListSkipping(one, "A", next, [](std::string_view) { return true; }), "A");
+}
+
 TEST(StatusLine, ShowsTheFourStatesAndLeavesOthersAlone) {
     struct Case {
         int state;
