@@ -3,9 +3,11 @@
 // stay, and the play control plays the addresses as they are now.
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QLabel>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include "catalogue_tables.h"
 #include "gbk_text.h"
@@ -93,6 +95,33 @@ TEST_F(RefreshedLists, ASelectedRowThatIsGoneLeavesTheFirstRowAndTheOtherListsFo
     DoubleClickRow(grid, 1);
     EXPECT_EQ(session.CurrentUrl.Get(), "http://127.0.0.1:9/100004");
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(RefreshedLists, WaitForAListHandlerWhoseMessageBoxRunsTheEventLoop) {
+    // The message box of a handler runs the event loop, as a real one does,
+    // until the update timer has ticked inside it.
+    MainWindowParts parts = Parts();
+    AddLoopingWorkers(parts);
+    int ticksInside = 0;
+    std::uint8_t refreshSeenInside = 0;
+    parts.showMessage = [&](QWidget* owner, std::optional<QPoint>, const QString&) {
+        session.ListsRefreshed = 1;
+        QEventLoop inside;
+        QObject::connect(owner->findChild<QTimer*>("Timer2"), &QTimer::timeout, &inside, [&] {
+            ++ticksInside;
+            inside.quit();
+        });
+        QTimer::singleShot(kPatienceMs, &inside, &QEventLoop::quit);
+        inside.exec();
+        refreshSeenInside = session.ListsRefreshed.load();
+    };
+    form = Show(std::move(parts));
+    ClickNode("所有电台");
+
+    form->RzShapeButton8Click();  // "预期之外！" at a level without a drilled list
+    EXPECT_EQ(ticksInside, 1);
+    EXPECT_EQ(refreshSeenInside, 1);  // not taken while the handler was under way
+    QTRY_VERIFY_WITH_TIMEOUT(session.ListsRefreshed.load() == 0, kPatienceMs);
 }
 
 TEST_F(RefreshedLists, WithoutTheStationListTheTablesStayAsTheyWereAndNothingIsShown) {
