@@ -73,6 +73,7 @@ RefreshResult Refresh(Session& s, HttpClient& client, const ListKind& kind,
         return {RefreshOutcome::WriteFailed, std::move(written)};
     }
     LogInfo(name + " refreshed (" + std::to_string(answer.body.size()) + " bytes)");
+    s.ListsRefreshed = 1;
     return {RefreshOutcome::Refreshed, {}};
 }
 

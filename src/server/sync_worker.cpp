@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "account_file.h"
+#include "alt_refresh.h"
 #include "answer_parsers.h"
 #include "atomic_file.h"
 #include "data_files.h"
@@ -179,6 +180,14 @@ void TMyThread::Synchronise() {
         }
     } else {
         LogInfo("Update reminders are off: no update is offered at start");
+    }
+
+    // Last, so that a slow or hanging answer delays nothing the listener
+    // waits for; without a configuration the server is not to be trusted.
+    if (!config.empty() &&
+        RefreshAltList(s_, client_, appServer, FileIn(dataDir, kAltListFile), stop).outcome ==
+            RefreshOutcome::Cancelled) {
+        return;
     }
     synchronised_ = true;
 }

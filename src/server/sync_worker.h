@@ -22,7 +22,8 @@ using SyncTrace = std::function<void(const std::string& text)>;
 // The start-up synchronisation worker: looks up the application server, gets
 // or reuses the account, reads the configuration, refreshes the three lists,
 // upgrades an account written by another version, notes an offered update,
-// and then, until the window closes, starts a fresh logo worker on
+// refreshes the optional alternative list (last, so that nothing waits for
+// it), and then, until the window closes, starts a fresh logo worker on
 // `LogoWorker` (which owns it, and the one it replaces) whenever the logo
 // worker asks for one. It ends by setting `SyncWorkerRun` to Stopped.
 //

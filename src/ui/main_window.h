@@ -4,11 +4,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+<<<<<<< HEAD
 #include <string_view>
+=======
+#include <vector>
+>>>>>>> i11-lists
 
 #include <QPoint>
 #include <QWidget>
 
+#include "alt_addresses.h"
+#include "nesting_count.h"
 #include "skin_picture.h"
 #include "status.h"
 #include "trace_line.h"
@@ -260,6 +266,24 @@ class TForm1 final : public QWidget {
 
   private:
     void ConnectUpdateHandlers();
+
+    // Refreshed lists and the alternative addresses (main_window_refresh.cpp).
+  public:
+    // The addresses to try for station `stationId`, best first: `listUrl`
+    // (the address of its row in the tables as they are now), then its
+    // alternatives from the alternative list; each once, stream addresses only.
+    [[nodiscard]] std::vector<std::string> StationAddresses(const std::string& stationId,
+                                                            const std::string& listUrl) const;
+
+  private:
+    void ConnectListRefresh();
+    void LoadAlternativeAddresses();
+    // Reopens the tables after the synchronisation rewrote a list (`ListsRefreshed`),
+    // keeping the list shown, its filter, the breadcrumb and the selected rows.
+    void TakeRefreshedLists();
+    AltAddresses alternatives_;
+    // Drill, search and favourites handlers under way: refreshed lists wait.
+    NestingCount listChanges_;
     // Set while an update window is open, so that a second result waits for it.
     bool updateWindowOpen_ = false;
 

@@ -164,6 +164,7 @@ void TForm1::CreateComponents() {
     CreateTitleMenus();
     CreateTray();
     ConnectUpdateHandlers();
+    ConnectListRefresh();
     ConnectPlayControls();
 }
 

@@ -31,6 +31,7 @@ bool IsFavourite(CatalogueTable& favourites, const std::string& id) {
 }  // namespace
 
 void TForm1::RzShapeButton5Click() {
+    const auto busy = listChanges_.Enter();
     auto& s = state_;
     const bool fromMenu = std::exchange(s.AddFromPopup, false);
     const Category category = SelectedCategory(*RzTreeView1);
@@ -77,6 +78,7 @@ void TForm1::RzShapeButton5Click() {
 }
 
 void TForm1::N2Click() {
+    const auto busy = listChanges_.Enter();
     if (FavouriteItemModeOf(*N2) == FavouriteItemMode::Add) {
         state_.AddFromPopup = true;
         RzShapeButton5Click();
@@ -86,6 +88,7 @@ void TForm1::N2Click() {
 }
 
 void TForm1::DBGridEh1KeyUp(int key, Qt::KeyboardModifiers /*modifiers*/) {
+    const auto busy = listChanges_.Enter();
     // Delete with or without modifier keys.
     if (key == Qt::Key_Delete && state_.FavouritesShown)
         RemoveSelectedFavourite();

@@ -183,6 +183,7 @@ void TForm1::FormCreate() {
         ShowFailure(*this, kListsNotRead, "Station lists not opened", opened);
         return;
     }
+    LoadAlternativeAddresses();
 
     // The first list is the recommended stations; the click handler is not run.
     SetBackground(RzTreeView1, palette::kBody);

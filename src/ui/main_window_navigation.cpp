@@ -38,6 +38,7 @@ void TForm1::RzTreeView1Click() {
 }
 
 void TForm1::ShowSelectedCategory(bool takeFocus) {
+    const auto busy = listChanges_.Enter();
     auto& s = state_;
     Panel2->lower();
     s.PlaylistDirty = true;
@@ -101,6 +102,7 @@ void TForm1::ShowSelectedCategory(bool takeFocus) {
 }
 
 void TForm1::DBGridEh2DblClick() {
+    const auto busy = listChanges_.Enter();
     if (DBGridEh2->model()->rowCount() == 0)
         return;
     const ListKind level = state_.ListLevel;
@@ -111,6 +113,7 @@ void TForm1::DBGridEh2DblClick() {
 }
 
 void TForm1::DBGridxDblClick() {
+    const auto busy = listChanges_.Enter();
     // An empty list has nothing to drill into or to play.
     if (!tempdbgrid || tempdbgrid->model()->rowCount() == 0)
         return;
@@ -174,6 +177,7 @@ void TForm1::DrillIntoType() {
 }
 
 void TForm1::RzShapeButton8Click() {
+    const auto busy = listChanges_.Enter();
     auto& s = state_;
     const ListKind level = s.ListLevel;
     if (level == ListKind::TypeStations) {

@@ -17,6 +17,7 @@ constexpr int kSearchMessageDy = 250;
 }  // namespace
 
 void TForm1::RzShapeButton6Click() {
+    const auto busy = listChanges_.Enter();
     // The result is shown as the list of all stations, whatever comes next.
     RzTreeView1->setCurrentItem(RzTreeView1->topLevelItem(0));
     RzTreeView1Click();

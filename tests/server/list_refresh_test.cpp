@@ -87,6 +87,7 @@ TEST_F(ListRefreshTest, EachFailureShapeOfTheChain) {
             dir.Write(std::string(names[i]), old[i]);
             *flags[i] = 1;
         }
+        session.ListsRefreshed = 0;
         server.ClearRequests();
         server.SetFailure(c.list, c.failure);
         RunChain();
@@ -121,6 +122,9 @@ TEST_F(ListRefreshTest, EachFailureShapeOfTheChain) {
             if (failed)
                 reached = false;
         }
+        // The window reopens its tables when at least one file was rewritten.
+        const bool noneWritten = c.fails && c.list == Endpoint::AreaList;
+        EXPECT_EQ(session.ListsRefreshed.load(), noneWritten ? 0 : 1);
     }
 }
 

@@ -105,6 +105,7 @@ const std::string kUpgrade = "/channelServ/updateV.jsp";
 const std::string kArea = "/list/area_list.txt";
 const std::string kRecommend = "/list/recommend_list.txt";
 const std::string kChannel = "/list/channel_list.txt";
+const std::string kAlt = "/lists/alt.txt";
 
 TEST_F(SyncWorkerTest, FirstStartWritesTheAccountAndRefreshesTheListsWithoutUpgrade) {
     StartWorker();
@@ -114,7 +115,8 @@ TEST_F(SyncWorkerTest, FirstStartWritesTheAccountAndRefreshesTheListsWithoutUpgr
     EXPECT_EQ(session.ServerKnown.load(), 1);
     EXPECT_EQ(session.LogoWorkerRun.load(), RunFlag::Run);
     EXPECT_EQ(dir.Read("8020_idpwd.key"), "u1001\r\np2002\r\n7001\r\n6008");
-    EXPECT_EQ(Paths(), (std::vector<std::string>{kLookup, kConfig, kArea, kRecommend, kChannel}));
+    EXPECT_EQ(Paths(),
+              (std::vector<std::string>{kLookup, kConfig, kArea, kRecommend, kChannel, kAlt}));
     const auto requests = server.Requests();
     EXPECT_EQ(requests[0].target, "/getAppServer.jsp?sysid=8020&channelid=7001&version=6008");
     EXPECT_EQ(requests[1].target, "/getConf.jsp?sysid=8020&version=7001&channelid=6008");
@@ -150,11 +152,12 @@ TEST_F(SyncWorkerTest, AnAccountFromAnotherVersionIsUpgradedOnceAfterTheRefreshe
         auto expected = std::vector<std::string>{kLookup, kConfig, kArea, kRecommend, kChannel};
         if (c.upgrade)
             expected.push_back(kUpgrade);
+        expected.push_back(kAlt);
         EXPECT_EQ(Paths(), expected);
         EXPECT_EQ(server.Requests().at(1).target,
                   "/getConf.jsp?sysid=8020&version=7001&channelid=6008&userID=u9&password=p9");
         if (c.upgrade) {
-            EXPECT_EQ(server.Requests().back().target,
+            EXPECT_EQ(server.Requests().at(expected.size() - 2).target,
                       "/channelServ/updateV.jsp?userID=u9&password=p9&version=7001&channelid=6008");
             EXPECT_EQ(data.Read("8020_idpwd.key"), "u9\r\np9\r\n7001\r\n6008");
         } else {
@@ -379,6 +382,76 @@ TEST_F(SyncWorkerTest, AnAccountFileThatCannotBeWrittenEndsTheSynchronisationBut
     EXPECT_TRUE(WaitUntil([&] { return logoRuns.load() == 1; }));
     session.SyncWorkerRun = RunFlag::AskedToStop;
     EXPECT_TRUE(WaitUntil([&] { return session.SyncWorkerRun.load() == RunFlag::Stopped; }));
+}
+
+}  // namespace
+}  // namespace korvale
+
+namespace korvale {
+namespace {
+
+TEST_F(SyncWorkerTest, TheAlternativeListComesLastAndOnlyAGoodAnswerReplacesIt) {
+    const std::string old = "id|url\r\n100002|http://127.0.0.1:1/old\n";
+    const std::string rowsOnly = "100002|http://127.0.0.1:1/b2\n";
+    struct Case {
+        const char* name;
+        Failure failure;
+        std::string served;    // empty: the server's sample list
+        std::string expected;  // the file afterwards; empty: the served list
+    };
+    const Case cases[] = {
+        {"answered", Failure::None, "", ""},
+        {"rows without the header", Failure::None, rowsOnly, "id|url\r\n" + rowsOnly},
+        {"not on the server", Failure::Status404, "", old},
+        {"an error page", Failure::Garbage, "", old},
+        {"binary garbage", Failure::None, std::string("\x01\x02\xff\x00zz", 6), old},
+        {"empty", Failure::EmptyBody, "", old},
+        {"dropped", Failure::Drop, "", old},
+        {"hanging", Failure::Hang, "", old},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir data;
+        Session s;
+        Prepare(s, data.Slashed());
+        data.Write("updateV.kor", "");
+        data.Write("channel_alt.txt", old);
+        server.SetInstallerLocation("apk/setup.exe");
+        server.SetList(Endpoint::AltList, c.served.empty() ? test::SampleAltList() : c.served);
+        server.SetFailure(Endpoint::AltList, c.failure);
+        server.ClearRequests();
+
+        std::atomic<bool> idled{false};
+        auto worker = std::make_shared<TMyThread>(s, client, nullptr, server.Address());
+        worker->SetTrace([&](const std::string&) {
+            idled = true;
+            s.Changed.Notify();
+        });
+        ASSERT_TRUE(s.SyncWorker.Start(worker));
+        if (c.failure == Failure::Hang) {
+            // Everything the listener waits for is done before the request.
+            ASSERT_TRUE(server.WaitForRequests(kAlt, 1, kPatience));
+            EXPECT_EQ(s.UpdateSignal.load(), UpdateNotice::CheckFinished);
+        } else {
+            EXPECT_TRUE(s.Changed.WaitFor(kPatience, [&] { return idled.load(); }));
+        }
+        s.SyncWorkerRun = RunFlag::AskedToStop;
+        EXPECT_TRUE(worker->WaitFinished(kPatience));
+        s.SyncWorker.Join();  // the trace above refers to this frame
+
+        EXPECT_EQ(Paths(),
+                  (std::vector<std::string>{kLookup, kConfig, kArea, kRecommend, kChannel, kAlt}));
+        EXPECT_EQ(data.Read("channel_alt.txt"),
+                  c.expected.empty() ? test::SampleAltList() : c.expected);
+        EXPECT_EQ(s.AreaListReady.load(), 1);
+        EXPECT_EQ(s.RecommendListReady.load(), 1);
+        EXPECT_EQ(s.ChannelListReady.load(), 1);
+        EXPECT_EQ(data.Read("channel_list.txt"),
+                  ListFileText(kStationHeader, server.ListRows(Endpoint::ChannelList)));
+        EXPECT_EQ(s.UpdateSignal.load(), UpdateNotice::CheckFinished);
+        EXPECT_EQ(s.UpdateUrl.Get(), "http://" + server.Address() + "/apk/setup.exe");
+        EXPECT_EQ(s.ListsRefreshed.load(), 1);
+    }
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ struct FakeDirectoryServer::State {
     std::optional<std::string> upgradeAnswer;
     std::map<Endpoint, std::string> lists{{Endpoint::AreaList, SampleAreaRows()},
                                           {Endpoint::RecommendList, SampleStationRows()},
-                                          {Endpoint::ChannelList, SampleStationRows()}};
+                                          {Endpoint::ChannelList, SampleStationRows()},
+                                          {Endpoint::AltList, SampleAltList()}};
     std::map<std::string, std::string> logos;
     std::string installer = "installer";
     std::optional<std::string> installerSignature;
@@ -154,6 +155,8 @@ std::optional<Endpoint> FakeDirectoryServer::State::Classify(std::string_view pa
         return Endpoint::Upgrade;
     if (StartsWith(path, "/logo/"))
         return Endpoint::Logo;
+    if (path == "/lists/alt.txt")
+        return Endpoint::AltList;
     const auto located = path.substr(std::min<std::size_t>(1, path.size()));
     if (located == areaLocation)
         return Endpoint::AreaList;
@@ -196,6 +199,7 @@ bool FakeDirectoryServer::State::Answer(Endpoint endpoint, std::string_view path
         case Endpoint::AreaList:
         case Endpoint::RecommendList:
         case Endpoint::ChannelList:
+        case Endpoint::AltList:
             body = lists.at(endpoint);
             return true;
         case Endpoint::Logo: {
@@ -475,6 +479,13 @@ std::string SampleStationRows() {
     return "100001|\xD2\xF4\xC0\xD6\xCC\xA8|Music One|1|1|http://127.0.0.1:1/a|0|900|0|0|2001\n"
            "100002|\x81\x7C|Second|7|2|http://127.0.0.1:1/b|0|800|0|0|2002\n"
            "100003|Third||4|36|mms://127.0.0.1:1/c|0|700|0|0|1002\n";
+}
+
+std::string SampleAltList() {
+    return "id|url\r\n"
+           "100001|http://127.0.0.1:1/a2\n"
+           "100001|https://127.0.0.1:1/a3\n"
+           "100003|mms://127.0.0.1:1/c2\n";
 }
 
 }  // namespace korvale::test

@@ -20,6 +20,7 @@ enum class Endpoint {
     AreaList,            // "/" + area location
     RecommendList,       // "/" + recommended location
     ChannelList,         // "/" + station location
+    AltList,             // /lists/alt.txt, the alternative addresses
     Logo,                // /logo/<id>.gif
     Installer,           // "/" + installer location
     InstallerSignature,  // "/" + installer location + ".sig"
@@ -114,5 +115,7 @@ class FakeDirectoryServer final {
 // Small list answers (GBK) with the right column counts, for tests.
 [[nodiscard]] std::string SampleAreaRows();
 [[nodiscard]] std::string SampleStationRows();
+// An alternative list with its header, for stations of SampleStationRows.
+[[nodiscard]] std::string SampleAltList();
 
 }  // namespace korvale::test

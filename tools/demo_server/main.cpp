@@ -39,7 +39,7 @@ void Usage(std::FILE* out) {
         out,
         "usage: korvale-demo-server [--port N] [--seed DIR] [--offer-update]\n"
         "                           [--installer FILE] [--fail ENDPOINT=MODE]... [--quiet]\n"
-        "  ENDPOINT: lookup config upgrade area recommend channel logo installer\n"
+        "  ENDPOINT: lookup config upgrade area recommend channel alt logo installer\n"
         "  MODE:     hang 404 500 empty crlf garbage drop\n");
 }
 
@@ -50,6 +50,7 @@ std::optional<Endpoint> EndpointNamed(const std::string& name) {
                                                           {"area", Endpoint::AreaList},
                                                           {"recommend", Endpoint::RecommendList},
                                                           {"channel", Endpoint::ChannelList},
+                                                          {"alt", Endpoint::AltList},
                                                           {"logo", Endpoint::Logo},
                                                           {"installer", Endpoint::Installer}};
     auto found = names.find(name);
@@ -174,6 +175,9 @@ int main(int argc, char** argv) {
         }
         lists[endpoint] = RowsOf(*bytes);
     }
+    // The alternative list goes out as the file is, header included; a seed
+    // folder without one serves none, like a server that does not know it.
+    const auto altList = ReadFile(options->seedDir + "/channel_alt.txt");
     std::string installer;
     if (!options->installerFile.empty()) {
         auto bytes = ReadFile(options->installerFile);
@@ -210,6 +214,10 @@ int main(int argc, char** argv) {
             server.SetInstallerLocation(std::string(kInstallerLocation));
             server.SetInstaller(installer);
         }
+        if (altList)
+            server.SetList(Endpoint::AltList, *altList);
+        else
+            server.SetFailure(Endpoint::AltList, Failure::Status404);
         for (const auto& [endpoint, failure] : options->failures) {
             server.SetFailure(endpoint, failure);
         }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "http_client.h"
+#include "list_refresh.h"
+
+namespace korvale {
+
+class Session;
+
+// Where the application server keeps the alternative list; servers that do
+// not have it answer 404, which changes nothing.
+inline constexpr std::string_view kAltListLocation = "lists/alt.txt";
+
+// The optional fourth download, after the three lists: fetches
+// "http://" + server + "/" + kAltListLocation and, when the answer passes
+// CheckDownloadedAltList, replaces `file` atomically and sets
+// `ListsRefreshed`. Whatever happens, no list flag and no other file changes:
+// a failed, refused or hanging answer keeps the file as it was.
+[[nodiscard]] RefreshResult RefreshAltList(Session& session, HttpClient& client,
+                                           const std::string& server, const std::string& file,
+                                           const GiveUp& giveUp = {});
+
+}  // namespace korvale
