@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "alt_addresses.h"
 #include "curl_global.h"
+#include "data_files.h"
 #include "http_client.h"
 #include "log.h"
 #include "log_setup.h"
@@ -91,7 +93,19 @@ int main(int argc, char** argv) {
          view = korvale::TForm1::MakePlayMonitorView(relay)]() -> std::shared_ptr<korvale::Worker> {
         if (!wmp01)
             return nullptr;
-        return std::make_shared<korvale::TPlayThread>(session, wmp01, view);
+        korvale::PlayMonitorSources sources;
+        // Read at each new station, so a list the synchronisation refreshed
+        // is in use at once; a missing or damaged list gives no alternatives.
+        sources.alternatives = [&session](const std::string& stationId) {
+            const auto list =
+                korvale::LoadAltList(korvale::FileIn(session.DataDir, korvale::kAltListFile));
+            if (!list.ok())
+                return std::vector<std::string>{};
+            const auto found = list->addresses.find(stationId);
+            return found == list->addresses.end() ? std::vector<std::string>{} : found->second;
+        };
+        return std::make_shared<korvale::TPlayThread>(session, wmp01, view,
+                                                      korvale::PlayMonitorTiming{}, sources);
     };
 
     korvale::UpdateWiring updates;
