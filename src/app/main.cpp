@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "alt_addresses.h"
 #include "curl_global.h"
 #include "data_files.h"
 #include "health_outcomes.h"
@@ -28,27 +29,28 @@
 #include "vlc_player.h"
 #include "window_logo_view.h"
 
-namespace {
+    namespace {
 
-// The program's workers, made on request. Captured by value in the makers,
-// so a worker that outlives the window still holds what it needs.
-struct WorkerMakers {
-    korvale::LogoWorkerFactory logo;
-    std::function<std::shared_ptr<korvale::Worker>()> sync;
-};
+    // The program's workers, made on request. Captured by value in the makers,
+    // so a worker that outlives the window still holds what it needs.
+    struct WorkerMakers {
+        korvale::LogoWorkerFactory logo;
+        std::function<std::shared_ptr<korvale::Worker>()> sync;
+    };
 
-WorkerMakers MakeWorkerMakers(korvale::Session& session, std::shared_ptr<korvale::UiRelay> relay) {
-    auto view = std::make_shared<korvale::WindowLogoView>(std::move(relay), session.AppDir);
-    WorkerMakers makers;
-    makers.logo = [&session, view]() -> std::shared_ptr<korvale::Worker> {
-        return std::make_shared<korvale::TLogoThread>(
-            session, view, korvale::MakeLogoDownloader(session, korvale::IdHTTP1()));
-    };
-    makers.sync = [&session, logo = makers.logo]() -> std::shared_ptr<korvale::Worker> {
-        return std::make_shared<korvale::TMyThread>(session, korvale::IdHTTP1(), logo);
-    };
-    return makers;
-}
+    WorkerMakers MakeWorkerMakers(korvale::Session & session,
+                                  std::shared_ptr<korvale::UiRelay> relay) {
+        auto view = std::make_shared<korvale::WindowLogoView>(std::move(relay), session.AppDir);
+        WorkerMakers makers;
+        makers.logo = [&session, view]() -> std::shared_ptr<korvale::Worker> {
+            return std::make_shared<korvale::TLogoThread>(
+                session, view, korvale::MakeLogoDownloader(session, korvale::IdHTTP1()));
+        };
+        makers.sync = [&session, logo = makers.logo]() -> std::shared_ptr<korvale::Worker> {
+            return std::make_shared<korvale::TMyThread>(session, korvale::IdHTTP1(), logo);
+        };
+        return makers;
+    }
 
 }  // namespace
 
@@ -101,7 +103,20 @@ int main(int argc, char** argv) {
          view = korvale::TForm1::MakePlayMonitorView(relay)]() -> std::shared_ptr<korvale::Worker> {
         if (!wmp01)
             return nullptr;
-        return std::make_shared<korvale::TPlayThread>(session, wmp01, view);
+        korvale::PlayMonitorSources sources;
+        sources.outcomes = outcomes;
+        // Read at each new station, so a list the synchronisation refreshed
+        // is in use at once; a missing or damaged list gives no alternatives.
+        sources.alternatives = [&session](const std::string& stationId) {
+            const auto list =
+                korvale::LoadAltList(korvale::FileIn(session.DataDir, korvale::kAltListFile));
+            if (!list.ok())
+                return std::vector<std::string>{};
+            const auto found = list->addresses.find(stationId);
+            return found == list->addresses.end() ? std::vector<std::string>{} : found->second;
+        };
+        return std::make_shared<korvale::TPlayThread>(session, wmp01, view,
+                                                      korvale::PlayMonitorTiming{}, sources);
     };
 
     korvale::UpdateWiring updates;

@@ -1,10 +1,13 @@
 #include "playback_monitor.h"
 
+#include <algorithm>
 #include <exception>
 
+#include "host_probe.h"
 #include "log.h"
 #include "media_player.h"
 #include "session.h"
+#include "station_outcomes.h"
 #include "status_text.h"
 #include "stream_address.h"
 
@@ -21,13 +24,21 @@ bool StreamLost(int playState) {
 
 PlayMonitorView::~PlayMonitorView() = default;
 
+void PlayMonitorView::ShowAttempt(const AttemptReport&) {}
+
 TPlayThread::TPlayThread(Session& session, std::shared_ptr<MediaPlayer> player,
-                         std::shared_ptr<PlayMonitorView> view, PlayMonitorTiming timing)
+                         std::shared_ptr<PlayMonitorView> view, PlayMonitorTiming timing,
+                         PlayMonitorSources sources)
     : s_(session),
       player_(std::move(player)),
       view_(std::move(view)),
       timing_(timing),
-      reconnect_(timing.reconnect) {}
+      reconnect_(timing.reconnect),
+      sources_(std::move(sources)),
+      attempts_(timing.attempts) {
+    if (!sources_.hostAnswers)
+        sources_.hostAnswers = [](const std::string& url) { return HostAnswers(url); };
+}
 
 bool TPlayThread::Running() const {
     return s_.PlayWorkerRun.load() == RunFlag::Run;
@@ -66,7 +77,9 @@ void TPlayThread::Poll() {
 
     if (s_.PlayStartedFlag.load() == 1 && request == PlayRequest::Play)
         return;
-    if (playState == wmppsTransitioning && request == PlayRequest::Play) {
+    // An address this monitor opened has its own time limit; the stall count
+    // is for a player it did not open (the start-up priming).
+    if (playState == wmppsTransitioning && request == PlayRequest::Play && !AttemptsUnderWay()) {
         if (++stallCount_ >= timing_.stallPolls) {
             LogWarning("Player still opening " + s_.MonitoredUrl.Get() + " after " +
                        std::to_string(stallCount_) + " polls: left to the play control");
@@ -81,39 +94,132 @@ void TPlayThread::Poll() {
         Switch();
     } else if (request == PlayRequest::Stop) {
         EndReconnect();
+        attempts_.Reset();
+        reported_.reset();
         player_->Stop();
         // A start that came in meanwhile keeps its request.
         PlayRequest stop = PlayRequest::Stop;
         s_.PlayRequestState.compare_exchange(stop, PlayRequest::Idle);
     } else if (request == PlayRequest::Play) {
-        KeepStreamAlive(playState);
+        if (AttemptsUnderWay())
+            FollowAttempts(playState);
+        else
+            KeepStreamAlive(playState);
     } else {
         EndReconnect();
+        attempts_.Reset();
+        reported_.reset();
     }
 }
 
 void TPlayThread::Switch() {
     const std::string url = s_.CurrentUrl.Get();
     s_.MonitoredUrl = url;
+    attempts_.Reset();
+    reported_.reset();
+    // Before the stop, so that the stopped player is not taken for the outcome.
+    Report(AttemptReport::Kind::Connecting);
     player_->Stop();
-    // A stop, another station or the close during the pause is carried out by
-    // the next poll instead of opening a stream that is no longer wanted.
+    // A stop, another station, a restart of this one or the close during the
+    // pause is carried out by the next poll instead of opening a stream that
+    // is no longer wanted.
     const bool overtaken = s_.Changed.WaitFor(timing_.switchPause, [&] {
         return !Running() || s_.PlayRequestState.load() != PlayRequest::Play ||
-               s_.CurrentUrl.Get() != url;
+               s_.CurrentUrl.Get() != url || s_.MonitoredUrl.Get() != url;
     });
     if (overtaken)
         return;
-    if (!IsStreamAddress(url)) {
-        LogWarning("Not played: " + url + " is no stream address");
+    StartAttempts(url);
+}
+
+bool TPlayThread::AttemptsUnderWay() const {
+    const auto phase = attempts_.CurrentPhase();
+    return phase == AttemptPolicy::Phase::Trying || phase == AttemptPolicy::Phase::WaitingToRetry;
+}
+
+void TPlayThread::StartAttempts(const std::string& url) {
+    stationId_ = s_.CurrentStationId.Get();
+    const std::vector<std::string> alternatives =
+        sources_.alternatives ? sources_.alternatives(stationId_) : std::vector<std::string>{};
+    const std::optional<std::string> worked =
+        sources_.outcomes ? sources_.outcomes->AddressThatWorked(stationId_) : std::nullopt;
+    std::vector<std::string> order = AttemptOrder(worked, url, alternatives);
+    std::erase_if(order, [](const std::string& address) {
+        if (IsStreamAddress(address))
+            return false;
+        LogWarning("Not played: " + address + " is no stream address");
+        return true;
+    });
+    Carry(attempts_.Start(std::move(order), Clock::now()));
+}
+
+void TPlayThread::FollowAttempts(int playState) {
+    const auto now = Clock::now();
+    if (attempts_.CurrentPhase() == AttemptPolicy::Phase::Trying) {
+        const std::string url = attempts_.Current();
+        if (playState == wmppsPlaying) {
+            attempts_.AudioStarted();
+            LogInfo("Station " + stationId_ + " plays from " + url);
+            if (sources_.outcomes)
+                sources_.outcomes->Succeeded(stationId_, url);
+            Report(AttemptReport::Kind::Playing);
+            return;
+        }
+        const bool failed = StreamLost(playState);
+        const auto deadline = attempts_.Deadline();
+        if (!failed && (!deadline || now < *deadline))
+            return;
+        const auto why = sources_.hostAnswers(url) ? AttemptPolicy::Failure::Other
+                                                   : AttemptPolicy::Failure::Unreachable;
+        LogWarning("Address failed: " + url +
+                   (failed ? " (player state " + std::to_string(playState) + ")"
+                           : std::string(" (no audio in time)")));
+        // The check of the host may take a while: a stop or another station
+        // that came in meanwhile wins.
+        if (s_.PlayRequestState.load() != PlayRequest::Play ||
+            s_.CurrentUrl.Get() != s_.MonitoredUrl.Get())
+            return;
+        Carry(failed ? attempts_.AttemptFailed(why, Clock::now())
+                     : attempts_.DeadlineReached(why, Clock::now()));
         return;
     }
+    Carry(attempts_.DeadlineReached(AttemptPolicy::Failure::Other, now));
+}
+
+void TPlayThread::Carry(const AttemptPolicy::Step& step) {
+    if (step.roundFailed) {
+        LogWarning("No address of station " + stationId_ + " played" +
+                   (attempts_.Offline() ? ": no host reachable" : std::string()));
+        if (sources_.outcomes)
+            sources_.outcomes->Failed(stationId_);
+    }
+    if (step.open) {
+        Open(*step.open);
+        Report(AttemptReport::Kind::Connecting);
+        return;
+    }
+    if (attempts_.CurrentPhase() == AttemptPolicy::Phase::WaitingToRetry) {
+        Report(attempts_.Offline() ? AttemptReport::Kind::Offline : AttemptReport::Kind::Retrying,
+               attempts_.SecondsToRetry(Clock::now()));
+    }
+}
+
+void TPlayThread::Open(const std::string& url) {
     player_->SetURL(url);
     player_->Play();
     // Lifts the silence of the start-up priming; the listener's own mute is a
     // volume of 0 and stays.
     if (player_->Mute())
         player_->SetMute(false);
+}
+
+void TPlayThread::Report(AttemptReport::Kind kind, int seconds) {
+    AttemptReport report{kind, seconds, s_.MonitoredUrl.Get()};
+    if (reported_ == report)
+        return;
+    reported_ = report;
+    if (view_)
+        view_->ShowAttempt(report);
 }
 
 void TPlayThread::KeepStreamAlive(int playState) {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "attempt_policy.h"
 #include "reconnect_policy.h"
 #include "worker.h"
 
@@ -12,6 +15,22 @@ namespace korvale {
 
 class MediaPlayer;
 class Session;
+class StationOutcomes;
+
+// What the status line has to say about the station being brought to play.
+struct AttemptReport {
+    enum class Kind {
+        Connecting,  // an address is being opened
+        Playing,     // audio started
+        Retrying,    // every address failed; the next round starts in `seconds`
+        Offline,     // as Retrying, but no host could be reached at all
+    };
+    Kind kind = Kind::Connecting;
+    int seconds = 0;
+    std::string url;  // the play request's `CurrentUrl` this belongs to
+
+    bool operator==(const AttemptReport&) const = default;
+};
 
 // What the playback monitor shows. Every call comes from the monitor's
 // thread; the window's implementation queues the change to the user-interface
@@ -24,6 +43,21 @@ class PlayMonitorView {
     // The stream of `url` ended or dropped and is being reopened (true), or
     // plays again, or the listener moved on (false).
     virtual void ShowReconnecting(const std::string& url, bool reconnecting) = 0;
+    // How the attempts on the station stand; sent only when it changes (a
+    // countdown once a second). Does nothing unless overridden.
+    virtual void ShowAttempt(const AttemptReport& report);
+};
+
+// A station's alternative addresses, in order of preference.
+using AlternativeAddresses = std::function<std::vector<std::string>(const std::string& stationId)>;
+// Whether the host of an address that failed can be reached at all.
+using HostCheck = std::function<bool(const std::string& url)>;
+
+// Where the monitor learns more about a station than its list's address.
+struct PlayMonitorSources {
+    std::shared_ptr<StationOutcomes> outcomes;  // null: nothing is kept
+    AlternativeAddresses alternatives;          // empty: the list's address only
+    HostCheck hostAnswers;                      // empty: HostAnswers()
 };
 
 struct PlayMonitorTiming {
@@ -34,6 +68,8 @@ struct PlayMonitorTiming {
     // before it counts as stalled.
     int stallPolls = 100;
     ReconnectPolicy::Settings reconnect{};
+    // The time each address has to start its audio, and the waits between rounds.
+    AttemptPolicy::Settings attempts{};
 };
 
 // The playback monitor. Every poll while `PlayWorkerRun` is Run it carries out
@@ -47,6 +83,11 @@ struct PlayMonitorTiming {
 // - Play whose stream ended, dropped or failed: reopens it after the
 //   waits of ReconnectPolicy, until it plays again or the listener stops or
 //   picks another station.
+// A new station is tried address by address (AttemptOrder: the one that
+// worked last time, the list's, the alternatives); an address fails when the
+// player reports an error or an end, or when no audio started within the
+// attempt limit. When all failed, the station's outcome is Failed and the set
+// is tried again after growing waits, while the view counts down.
 // A poll waits on the session's change signal, so a stop or a new station is
 // seen at once. A failure the player reports during a poll (an exception)
 // ends only that poll and is logged. On leaving, `PlayWorkerRun` is Stopped.
@@ -56,7 +97,8 @@ struct PlayMonitorTiming {
 class TPlayThread final : public Worker {
   public:
     TPlayThread(Session& session, std::shared_ptr<MediaPlayer> player,
-                std::shared_ptr<PlayMonitorView> view, PlayMonitorTiming timing = {});
+                std::shared_ptr<PlayMonitorView> view, PlayMonitorTiming timing = {},
+                PlayMonitorSources sources = {});
 
   protected:
     void Execute() override;
@@ -70,6 +112,12 @@ class TPlayThread final : public Worker {
     void Switch();
     void KeepStreamAlive(int playState);
     void EndReconnect();
+    void StartAttempts(const std::string& url);
+    void FollowAttempts(int playState);
+    void Carry(const AttemptPolicy::Step& step);
+    void Open(const std::string& url);
+    void Report(AttemptReport::Kind kind, int seconds = 0);
+    [[nodiscard]] bool AttemptsUnderWay() const;
 
     Session& s_;
     std::shared_ptr<MediaPlayer> player_;  // never null
@@ -82,6 +130,12 @@ class TPlayThread final : public Worker {
     bool reconnecting_ = false;
     std::string reconnectUrl_;
     std::optional<Clock::time_point> attemptDue_;
+
+    // Bringing a new station to play (monitor thread only).
+    PlayMonitorSources sources_;
+    AttemptPolicy attempts_;
+    std::string stationId_;
+    std::optional<AttemptReport> reported_;
 };
 
 }  // namespace korvale

@@ -30,6 +30,10 @@ StatusStep StatusForState(int playState, bool reconnecting) {
     return step;
 }
 
+std::string RetryCountdownText(int seconds) {
+    return "连接失败，" + std::to_string(seconds) + "秒后重试";
+}
+
 std::string TraceText(PlayRequest request, int playState) {
     // The one place a request is shown as its number.
     return "play:" + std::to_string(static_cast<std::int32_t>(request)) +

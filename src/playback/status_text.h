@@ -15,6 +15,11 @@ inline constexpr std::string_view kStatusPlaying = "正在播放···";
 inline constexpr std::string_view kStatusReady = "准备就绪···";
 // Shown by a stop; the trailing blank belongs to it.
 inline constexpr std::string_view kStatusStopped = "已停止 ";
+// Every address of the station failed and no host could be reached at all.
+inline constexpr std::string_view kStatusOffline = "网络不可用";
+
+// Every address of the station failed once; the next round starts in `seconds`.
+[[nodiscard]] std::string RetryCountdownText(int seconds);
 
 // What one tick of the status timer shows for the player's state.
 struct StatusStep {

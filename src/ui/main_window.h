@@ -4,11 +4,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-<<<<<<< HEAD
 #include <string_view>
-=======
 #include <vector>
->>>>>>> i11-lists
 
 #include <QPoint>
 #include <QWidget>
@@ -39,6 +36,7 @@ class Session;
 class MediaPlayer;
 class TForm1;
 class PlayMonitorView;
+struct AttemptReport;
 class CatalogueTables;
 class CallQueue;
 class HealthStore;
@@ -243,6 +241,7 @@ class TForm1 final : public QWidget {
     void ShowStatus(const QString& text);
     void ShowTrace(TraceLine line, const QString& text);
     void ShowPlayReconnecting(const std::string& url, bool reconnecting);
+    void ShowPlayAttempt(const AttemptReport& report);
 
   private:
     void ConnectPlayControls();
@@ -255,6 +254,14 @@ class TForm1 final : public QWidget {
     void ShowClock(const std::string& text);
     // The station whose dropped stream the monitor is reopening; empty when none.
     std::string playReconnectingUrl_;
+    // How the attempts on the station started last stand, as the monitor
+    // reported them; none after a stop.
+    std::shared_ptr<const AttemptReport> playAttempt_;
+    // The status line's text, painted only when it changes.
+    void ShowStatusLine(const QString& text);
+    // Shows the attempt's status and holds the clock until audio starts;
+    // false when the player's own state decides.
+    bool ShowAttemptStatus();
 
     // Updates: the manual check, the update timer and the hand-over to the
     // update windows (main_window_updates.cpp).

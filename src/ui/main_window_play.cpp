@@ -29,6 +29,7 @@
 #include "media_player.h"
 #include "play_list.h"
 #include "play_list_walk.h"
+#include "playback_monitor.h"
 #include "session.h"
 #include "status_text.h"
 #include "stream_address.h"
@@ -124,7 +125,8 @@ void TForm1::StopStation() {
     // The next start applies its address even when it is the one that played last.
     s.MonitoredUrl = std::string();
     playReconnectingUrl_.clear();
-    Label2->setText(QString::fromUtf8(kStatusStopped.data(), kStatusStopped.size()));
+    playAttempt_.reset();
+    ShowStatusLine(QString::fromUtf8(kStatusStopped.data(), kStatusStopped.size()));
     ShowClock(ClockText({}));
     Timer1->stop();
     ShowPlayFace(false);
@@ -237,9 +239,16 @@ bool TForm1::StartStation() {
         std::this_thread::sleep_for(kStalledStopPause);
     }
 
+    // The same station again while it is still being brought to play starts
+    // its attempts afresh; once it plays, it plays on.
+    const bool sameStation =
+        s.PlayRequestState.load() == PlayRequest::Play && station->url == s.CurrentUrl.Get();
+    const bool audioStarted = playAttempt_ && playAttempt_->url == station->url &&
+                              playAttempt_->kind == AttemptReport::Kind::Playing;
+    // The monitor reads the station's id when it sees the new address.
+    s.CurrentStationId = station->id;
     s.CurrentUrl = station->url;
     Label4->setText(QString::fromStdString(station->name));
-    s.CurrentStationId = station->id;
     if (mode == StartPick::ShownRow && state_.PlaylistDirty) {
         RepaintHold hold(this);
         const auto ring = BuildPlayListRing(*shownList, *shownList->CurrentIndex());
@@ -249,8 +258,17 @@ bool TForm1::StartStation() {
         else
             ShowFailure(*this, kPlayListNotSaved, "Play list not written", written);
     }
-    if (mode == StartPick::Resume)
+    const bool restart = mode == StartPick::Resume || (sameStation && !audioStarted);
+    if (restart)
         s.MonitoredUrl = std::string();
+    // The monitor reports as soon as it takes the station over; until then a
+    // station that replaces or restarts one under way is connecting, whatever
+    // the player shows of the old one.
+    if (s.PlayRequestState.load() != PlayRequest::Play)
+        playAttempt_.reset();
+    else if (restart || !sameStation)
+        playAttempt_ = std::make_shared<const AttemptReport>(
+            AttemptReport{AttemptReport::Kind::Connecting, 0, station->url});
 
     // The common tail.
     state_.IsPlaying = true;
@@ -258,7 +276,7 @@ bool TForm1::StartStation() {
         Timer1->start();
     state_.PlayStartTime = TimeOfDayFraction(QTime::currentTime().msecsSinceStartOfDay());
     ShowClock(ClockText({}));
-    Label2->setText(QString::fromUtf8(kStatusConnecting.data(), kStatusConnecting.size()));
+    ShowStatusLine(QString::fromUtf8(kStatusConnecting.data(), kStatusConnecting.size()));
     Label2->resize(100, Label2->height());
     playReconnectingUrl_.clear();
     ShowPlayFace(true);
@@ -280,6 +298,8 @@ bool TForm1::StartStation() {
             wmp01->SetMute(false);
         s.MonitoredUrl = station->url;
         s.PlayStartedFlag = 0;
+        // The monitor reports nothing about a station it did not open.
+        playAttempt_.reset();
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QTime>
+#include <QTimer>
 
 #include "elapsed_clock.h"
 #include "main_window.h"
@@ -42,6 +43,8 @@ class WindowPlayMonitorView final : public PlayMonitorView {
         relay_->ShowPlayReconnecting(url, reconnecting);
     }
 
+    void ShowAttempt(const AttemptReport& report) override { relay_->ShowPlayAttempt(report); }
+
   private:
     std::shared_ptr<UiRelay> relay_;
     std::string lastTrace_;  // the monitor's thread only
@@ -59,6 +62,10 @@ std::shared_ptr<PlayMonitorView> TForm1::MakePlayMonitorView(std::shared_ptr<UiR
 
 void TForm1::Timer1Timer() {
     auto& s = session();
+    if (ShowAttemptStatus()) {
+        Label2->resize(100, Label2->height());
+        return;
+    }
     const int playState = player() ? player()->PlayState() : static_cast<int>(wmppsReady);
     const bool reconnecting =
         !playReconnectingUrl_.empty() && playReconnectingUrl_ == s.CurrentUrl.Get();
@@ -70,8 +77,48 @@ void TForm1::Timer1Timer() {
     }
     ShowClock(ClockText(elapsed));
     if (step.text)
-        Label2->setText(Text(*step.text));
+        ShowStatusLine(Text(*step.text));
     Label2->resize(100, Label2->height());
+}
+
+bool TForm1::ShowAttemptStatus() {
+    // A report about a station the listener has since left is stale.
+    if (!playAttempt_ || !state_.IsPlaying || playAttempt_->url != session().CurrentUrl.Get())
+        return false;
+    switch (playAttempt_->kind) {
+        case AttemptReport::Kind::Playing:
+            return false;
+        case AttemptReport::Kind::Connecting:
+            ShowStatusLine(Text(kStatusConnecting));
+            break;
+        case AttemptReport::Kind::Retrying:
+            ShowStatusLine(Text(RetryCountdownText(playAttempt_->seconds)));
+            break;
+        case AttemptReport::Kind::Offline:
+            ShowStatusLine(Text(kStatusOffline));
+            break;
+    }
+    // The clock counts listening time: it holds until audio starts.
+    ShowClock(ClockText({}));
+    return true;
+}
+
+void TForm1::ShowPlayAttempt(const AttemptReport& report) {
+    if (!state_.IsPlaying || report.url != session().CurrentUrl.Get())
+        return;
+    const bool audioStarts = report.kind == AttemptReport::Kind::Playing &&
+                             (!playAttempt_ || playAttempt_->kind != AttemptReport::Kind::Playing);
+    playAttempt_ = std::make_shared<const AttemptReport>(report);
+    if (audioStarts)
+        state_.PlayStartTime = TimeOfDayFraction(QTime::currentTime().msecsSinceStartOfDay());
+    // The countdown moves once a second; the timer's next tick would be late.
+    if (Timer1->isActive())
+        Timer1Timer();
+}
+
+void TForm1::ShowStatusLine(const QString& text) {
+    if (Label2->text() != text)
+        Label2->setText(text);
 }
 
 void TForm1::ShowClock(const std::string& text) {
@@ -95,7 +142,7 @@ void TForm1::ShowPlayReconnecting(const std::string& url, bool reconnecting) {
     if (!state_.IsPlaying || url != s.CurrentUrl.Get())
         return;
     playReconnectingUrl_ = url;
-    Label2->setText(Text(kStatusConnecting));
+    ShowStatusLine(Text(kStatusConnecting));
 }
 
 void TForm1::ShowLogo(const QImage& picture) {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "main_window.h"
+#include "playback_monitor.h"
 #include "session.h"
 
 namespace korvale {
@@ -80,6 +81,10 @@ void UiRelay::ShowTrace(TraceLine line, const std::string& text) {
 void UiRelay::ShowPlayReconnecting(const std::string& url, bool reconnecting) {
     calls_.Queue(
         [url, reconnecting](TForm1& window) { window.ShowPlayReconnecting(url, reconnecting); });
+}
+
+void UiRelay::ShowPlayAttempt(const AttemptReport& report) {
+    calls_.Queue([report](TForm1& window) { window.ShowPlayAttempt(report); });
 }
 
 void UiRelay::ShowMessageAndWait(const std::string& text) {

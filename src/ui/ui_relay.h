@@ -10,6 +10,7 @@ class QImage;
 namespace korvale {
 
 class TForm1;
+struct AttemptReport;
 
 // How workers reach the main window: one named call for each thing they show.
 // Calls come from the workers' threads and run on the user-interface thread.
@@ -33,6 +34,8 @@ class UiRelay final {
     // The playback monitor reopens the dropped stream of `url` (true), or no
     // longer does (false).
     void ShowPlayReconnecting(const std::string& url, bool reconnecting);
+    // How the monitor's attempts on the station stand.
+    void ShowPlayAttempt(const AttemptReport& report);
     // Shows `text` in a centred message box and returns once the listener has
     // dismissed it; at once when it cannot be shown (no window, or its close
     // has begun, after which a box would outlive it).

@@ -185,6 +185,7 @@ class PlaybackMonitor : public ::testing::Test {
         timing.poll = 5ms;
         timing.switchPause = 20ms;
         timing.reconnect = {20ms, 80ms, 200ms};
+        timing.attempts.retry = {20ms, 80ms, 200ms};
         return timing;
     }
 
@@ -360,7 +361,8 @@ TEST_F(PlaybackMonitor, WaitsLongerAfterEachFailedAttempt) {
     Start();
     Request(kA);
     ASSERT_TRUE(player.WaitForCount("play", 1));
-    player.afterPlay = wmppsReady;  // the server refuses from now on
+    ASSERT_TRUE(view->WaitForPolls(2));  // the monitor has seen it play
+    player.afterPlay = wmppsReady;       // the server refuses from now on
     player.state = wmppsReady;
     ASSERT_TRUE(player.WaitForCount("play", 6));
     std::vector<Clock::time_point> attempts;
@@ -379,6 +381,7 @@ TEST_F(PlaybackMonitor, AStopOrAnotherStationEndsTheRetries) {
     Start();
     Request(kA);
     ASSERT_TRUE(player.WaitForCount("play", 1));
+    ASSERT_TRUE(view->WaitForPolls(2));  // the monitor has seen it play
     player.afterPlay = wmppsReady;
     player.state = wmppsReady;
     ASSERT_TRUE(player.WaitForCount("play", 2));
@@ -388,6 +391,7 @@ TEST_F(PlaybackMonitor, AStopOrAnotherStationEndsTheRetries) {
     ASSERT_TRUE(player.WaitForCount("url " + kB, 1));
     ASSERT_TRUE(view->WaitForNotices(2));
     EXPECT_EQ(view->Notices().back(), "off " + kA);
+    ASSERT_TRUE(view->WaitForPolls(2));  // the monitor has seen it play
 
     player.afterPlay = wmppsReady;
     player.state = wmppsReady;

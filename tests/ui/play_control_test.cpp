@@ -14,6 +14,7 @@
 #include "catalogue_tables.h"
 #include "elapsed_clock.h"
 #include "play_window_fixture.h"
+#include "playback_monitor.h"
 
 namespace korvale {
 namespace {
@@ -392,6 +393,72 @@ TEST_F(PlayControl, StatusSaysConnectingWhileTheMonitorReopensTheStream) {
     form->ShowPlayReconnecting("http://127.0.0.1:9/old", true);
     form->Timer1Timer();
     EXPECT_EQ(Status(), "准备就绪···");
+}
+
+TEST_F(PlayControl, StatusTellsHowTheAttemptsStandAndTheClockWaitsForAudio) {
+    const std::string url = "http://127.0.0.1:9/one";
+    DoubleClickRecommended(0);
+    form->state().PlayStartTime =
+        TimeOfDayFraction(QTime::currentTime().msecsSinceStartOfDay() - 65'000);
+    struct Case {
+        AttemptReport report;
+        int playerState;
+        const char* status;
+    };
+    // Whatever the player shows between attempts, the line says what the
+    // monitor is doing, and the clock holds at zero.
+    const Case cases[] = {
+        {{AttemptReport::Kind::Connecting, 0, url}, wmppsReady, "正在连接···"},
+        {{AttemptReport::Kind::Connecting, 0, url}, wmppsStopped, "正在连接···"},
+        {{AttemptReport::Kind::Retrying, 4, url}, wmppsReady, "连接失败，4秒后重试"},
+        {{AttemptReport::Kind::Retrying, 30, url}, wmppsMediaEnded, "连接失败，30秒后重试"},
+        {{AttemptReport::Kind::Offline, 2, url}, wmppsReady, "网络不可用"},
+        {{AttemptReport::Kind::Connecting, 0, url}, wmppsTransitioning, "正在连接···"},
+    };
+    for (const auto& c : cases) {
+        player.state = c.playerState;
+        form->ShowPlayAttempt(c.report);
+        EXPECT_EQ(Status(), c.status);
+        form->Timer1Timer();
+        EXPECT_EQ(Status(), c.status);
+        EXPECT_EQ(Clock(), "00:00:00");
+        EXPECT_TRUE(Face("stop.kor"));
+    }
+    // A report about another station is stale.
+    form->ShowPlayAttempt({AttemptReport::Kind::Offline, 0, "http://127.0.0.1:9/old"});
+    EXPECT_EQ(Status(), "正在连接···");
+
+    // Audio: the player's own states again, and the clock runs from now.
+    player.state = wmppsPlaying;
+    form->ShowPlayAttempt({AttemptReport::Kind::Playing, 0, url});
+    EXPECT_EQ(Status(), "正在播放···");
+    EXPECT_TRUE(Clock() == "00:00:00" || Clock() == "00:00:01") << Clock();
+}
+
+TEST_F(PlayControl, TheSameStationAgainRestartsWhileItConnectsAndPlaysOnOnceItPlays) {
+    const std::string url = "http://127.0.0.1:9/one";
+    DoubleClickRecommended(0);
+    session.MonitoredUrl = url;  // as the monitor leaves it
+    player.state = wmppsReady;   // between two attempts
+    form->ShowPlayAttempt({AttemptReport::Kind::Retrying, 3, url});
+
+    DoubleClickRecommended(0);
+    EXPECT_EQ(session.MonitoredUrl.Get(), "");  // the monitor opens it afresh
+    EXPECT_EQ(Status(), "正在连接···");
+    form->Timer1Timer();
+    EXPECT_EQ(Status(), "正在连接···");
+    EXPECT_EQ(Clock(), "00:00:00");
+    EXPECT_TRUE(Face("stop.kor"));
+    EXPECT_TRUE(form->state().IsPlaying);
+
+    session.MonitoredUrl = url;
+    player.state = wmppsPlaying;
+    form->ShowPlayAttempt({AttemptReport::Kind::Playing, 0, url});
+    DoubleClickRecommended(0);
+    EXPECT_EQ(session.MonitoredUrl.Get(), url);  // no restart of a playing stream
+    form->Timer1Timer();
+    EXPECT_EQ(Status(), "正在播放···");
+    EXPECT_TRUE(Face("stop.kor"));
 }
 
 // The volume bar and the mute button, driven through the mouse.
