@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "alt_addresses.h"
+#include "alt_address_book.h"
 #include "curl_global.h"
 #include "data_files.h"
 #include "health_outcomes.h"
@@ -29,28 +29,27 @@
 #include "vlc_player.h"
 #include "window_logo_view.h"
 
-    namespace {
+namespace {
 
-    // The program's workers, made on request. Captured by value in the makers,
-    // so a worker that outlives the window still holds what it needs.
-    struct WorkerMakers {
-        korvale::LogoWorkerFactory logo;
-        std::function<std::shared_ptr<korvale::Worker>()> sync;
+// The program's workers, made on request. Captured by value in the makers,
+// so a worker that outlives the window still holds what it needs.
+struct WorkerMakers {
+    korvale::LogoWorkerFactory logo;
+    std::function<std::shared_ptr<korvale::Worker>()> sync;
+};
+
+WorkerMakers MakeWorkerMakers(korvale::Session& session, std::shared_ptr<korvale::UiRelay> relay) {
+    auto view = std::make_shared<korvale::WindowLogoView>(std::move(relay), session.AppDir);
+    WorkerMakers makers;
+    makers.logo = [&session, view]() -> std::shared_ptr<korvale::Worker> {
+        return std::make_shared<korvale::TLogoThread>(
+            session, view, korvale::MakeLogoDownloader(session, korvale::IdHTTP1()));
     };
-
-    WorkerMakers MakeWorkerMakers(korvale::Session & session,
-                                  std::shared_ptr<korvale::UiRelay> relay) {
-        auto view = std::make_shared<korvale::WindowLogoView>(std::move(relay), session.AppDir);
-        WorkerMakers makers;
-        makers.logo = [&session, view]() -> std::shared_ptr<korvale::Worker> {
-            return std::make_shared<korvale::TLogoThread>(
-                session, view, korvale::MakeLogoDownloader(session, korvale::IdHTTP1()));
-        };
-        makers.sync = [&session, logo = makers.logo]() -> std::shared_ptr<korvale::Worker> {
-            return std::make_shared<korvale::TMyThread>(session, korvale::IdHTTP1(), logo);
-        };
-        return makers;
-    }
+    makers.sync = [&session, logo = makers.logo]() -> std::shared_ptr<korvale::Worker> {
+        return std::make_shared<korvale::TMyThread>(session, korvale::IdHTTP1(), logo);
+    };
+    return makers;
+}
 
 }  // namespace
 
@@ -89,9 +88,12 @@ int main(int argc, char** argv) {
         korvale::FileIn(session.DataDir, korvale::kStationHealthFile));
     std::shared_ptr<korvale::StationOutcomes> outcomes = korvale::MakeHealthOutcomes(health);
 
+    auto alternatives = std::make_shared<korvale::AltAddressBook>();
+
     korvale::MainWindowParts parts;
     parts.session = &session;
     parts.health = health;
+    parts.alternatives = alternatives;
     parts.player = wmp01.get();
     parts.relay = relay;
     parts.makeSyncWorker = makers.sync;
@@ -99,21 +101,16 @@ int main(int argc, char** argv) {
     // The playback monitor drives the player the program owns; without a
     // player there is nothing to monitor.
     parts.makePlayWorker =
-        [&session, wmp01, outcomes,
+        [&session, wmp01, outcomes, alternatives,
          view = korvale::TForm1::MakePlayMonitorView(relay)]() -> std::shared_ptr<korvale::Worker> {
         if (!wmp01)
             return nullptr;
         korvale::PlayMonitorSources sources;
         sources.outcomes = outcomes;
-        // Read at each new station, so a list the synchronisation refreshed
-        // is in use at once; a missing or damaged list gives no alternatives.
-        sources.alternatives = [&session](const std::string& stationId) {
-            const auto list =
-                korvale::LoadAltList(korvale::FileIn(session.DataDir, korvale::kAltListFile));
-            if (!list.ok())
-                return std::vector<std::string>{};
-            const auto found = list->addresses.find(stationId);
-            return found == list->addresses.end() ? std::vector<std::string>{} : found->second;
+        // The window's copy, reloaded when the synchronisation refreshed the
+        // list; a missing or damaged list gives no alternatives.
+        sources.alternatives = [alternatives](const std::string& stationId) {
+            return alternatives->For(stationId);
         };
         return std::make_shared<korvale::TPlayThread>(session, wmp01, view,
                                                       korvale::PlayMonitorTiming{}, sources);

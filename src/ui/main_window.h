@@ -10,7 +10,6 @@
 #include <QPoint>
 #include <QWidget>
 
-#include "alt_addresses.h"
 #include "nesting_count.h"
 #include "skin_picture.h"
 #include "status.h"
@@ -40,6 +39,7 @@ struct AttemptReport;
 class CatalogueTables;
 class CallQueue;
 class HealthStore;
+class AltAddressBook;
 class TableModel;
 class WindowCatalogueMessages;
 class UiRelay;
@@ -72,6 +72,9 @@ struct MainWindowParts {
     // The stations' last outcomes: dims the stations that failed, and lets
     // previous and next pass over them. None: no station is marked.
     std::shared_ptr<HealthStore> health;
+    // The alternative addresses the window loads and the playback monitor
+    // reads. None: the window keeps a copy of its own.
+    std::shared_ptr<AltAddressBook> alternatives;
 };
 
 // The program's main window.
@@ -288,7 +291,7 @@ class TForm1 final : public QWidget {
     // Reopens the tables after the synchronisation rewrote a list (`ListsRefreshed`),
     // keeping the list shown, its filter, the breadcrumb and the selected rows.
     void TakeRefreshedLists();
-    AltAddresses alternatives_;
+    std::shared_ptr<AltAddressBook> alternatives_;
     // Drill, search and favourites handlers under way: refreshed lists wait.
     NestingCount listChanges_;
     // Set while an update window is open, so that a second result waits for it.

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "alt_address_book.h"
 #include "atomic_file.h"
 #include "catalogue_tables.h"
 #include "closing_waits.h"
@@ -90,6 +91,7 @@ TForm1::TForm1(MainWindowParts parts)
       tables_(std::make_unique<CatalogueTables>(*session_, *catalogueMessages_)),
       background_(QString()) {
     setObjectName(QStringLiteral("TForm1"));
+    alternatives_ = parts_.alternatives ? parts_.alternatives : std::make_shared<AltAddressBook>();
     setWindowTitle(QString::fromUtf8("Korvale 网络收音机"));
     setWindowFlag(Qt::FramelessWindowHint);
     setFixedSize(390, 584);

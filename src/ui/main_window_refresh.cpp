@@ -8,13 +8,13 @@
 
 #include <QTimer>
 
+#include "alt_address_book.h"
 #include "alt_addresses.h"
 #include "catalogue_tables.h"
 #include "data_files.h"
 #include "log.h"
 #include "main_window.h"
 #include "session.h"
-#include "station_addresses.h"
 
 namespace korvale {
 namespace {
@@ -60,17 +60,17 @@ void TForm1::LoadAlternativeAddresses() {
     // Without the list every station still has its own address.
     if (!loaded) {
         LogWarning("Alternative addresses not read: " + loaded.message());
-        alternatives_.clear();
+        alternatives_->Replace({});
         return;
     }
     if (!loaded->notes.Clean())
         LogWarning(std::string(kAltListFile) + ": " + loaded->notes.Describe());
-    alternatives_ = std::move(loaded->addresses);
+    alternatives_->Replace(std::move(loaded->addresses));
 }
 
 std::vector<std::string> TForm1::StationAddresses(const std::string& stationId,
                                                   const std::string& listUrl) const {
-    return korvale::StationAddresses(alternatives_, stationId, listUrl);
+    return alternatives_->Addresses(stationId, listUrl);
 }
 
 void TForm1::TakeRefreshedLists() {
