@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "status.h"
 #include "catalogue_table.h"
+#include "status.h"
 
 namespace korvale {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "status.h"
 #include "list_data.h"
+#include "status.h"
 
 namespace korvale {
 
