@@ -6,8 +6,8 @@
 
 namespace korvale {
 
-std::vector<std::string> StationAddresses(const AltAddresses& alternatives,
-                                          std::string_view stationId, std::string_view listUrl) {
+std::vector<std::string> StationAddresses(std::string_view listUrl,
+                                          const std::vector<std::string>& alternatives) {
     std::vector<std::string> addresses;
     const auto add = [&addresses](std::string_view url) {
         if (IsStreamUrl(url) &&
@@ -15,11 +15,16 @@ std::vector<std::string> StationAddresses(const AltAddresses& alternatives,
             addresses.emplace_back(url);
     };
     add(listUrl);
-    if (const auto found = alternatives.find(stationId); found != alternatives.end()) {
-        for (const auto& url : found->second)
-            add(url);
-    }
+    for (const auto& url : alternatives)
+        add(url);
     return addresses;
+}
+
+std::vector<std::string> StationAddresses(const AltAddresses& alternatives,
+                                          std::string_view stationId, std::string_view listUrl) {
+    const auto found = alternatives.find(stationId);
+    return StationAddresses(
+        listUrl, found != alternatives.end() ? found->second : std::vector<std::string>{});
 }
 
 }  // namespace korvale

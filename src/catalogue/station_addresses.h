@@ -15,5 +15,8 @@ namespace korvale {
 [[nodiscard]] std::vector<std::string> StationAddresses(const AltAddresses& alternatives,
                                                         std::string_view stationId,
                                                         std::string_view listUrl);
+// The same for a station whose alternatives are already at hand.
+[[nodiscard]] std::vector<std::string> StationAddresses(
+    std::string_view listUrl, const std::vector<std::string>& alternatives);
 
 }  // namespace korvale

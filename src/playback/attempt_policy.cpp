@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "station_addresses.h"
+
 namespace korvale {
 namespace {
 
@@ -15,10 +17,8 @@ void AddOnce(std::vector<std::string>& order, const std::string& url) {
 std::vector<std::string> AttemptOrder(const std::optional<std::string>& worked,
                                       const std::string& listUrl,
                                       const std::vector<std::string>& alternatives) {
-    std::vector<std::string> known;
-    AddOnce(known, listUrl);
-    for (const auto& url : alternatives)
-        AddOnce(known, url);
+    // Only stream addresses, each once: the list's first, then the alternatives.
+    const std::vector<std::string> known = StationAddresses(listUrl, alternatives);
     if (!worked || std::find(known.begin(), known.end(), *worked) == known.end())
         return known;
     std::vector<std::string> order{*worked};
