@@ -69,7 +69,10 @@ void TForm1::Timer1Timer() {
     const int playState = player() ? player()->PlayState() : static_cast<int>(wmppsReady);
     const bool reconnecting =
         !playReconnectingUrl_.empty() && playReconnectingUrl_ == s.CurrentUrl.Get();
-    const StatusStep step = StatusForState(playState, reconnecting);
+    StatusStep step = StatusForState(playState, reconnecting);
+    // Playing in silence is not playing, for the listener.
+    if (playState == wmppsPlaying && player()->AudioOutputFailed())
+        step.text = std::string(kStatusNoAudioOutput);
     ClockReading elapsed;
     if (!step.resetClock) {
         const double now = TimeOfDayFraction(QTime::currentTime().msecsSinceStartOfDay());
