@@ -76,7 +76,8 @@ class Mpris : public test::PlayWindowTest {
                                    SLOT(Record(QString, QVariantMap, QStringList))));
     }
     void TearDown() override {
-        remote = {};
+        remote.mpris.reset();
+        remote.target.reset();
         form.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("mpris-client"));
     }
