@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QTimer>
 
 #include "alt_address_book.h"
@@ -28,6 +29,7 @@
 #include "update_wiring.h"
 #include "vlc_player.h"
 #include "window_logo_view.h"
+#include "window_remote.h"
 
 namespace {
 
@@ -58,7 +60,8 @@ int main(int argc, char** argv) {
     korvale::LogInfo("Korvale starts");
     korvale::CurlGlobal curl;
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QString::fromUtf8(korvale::kApplicationTitle));
+    // No application display name: Qt would add it to every window title, and
+    // each window names itself.
     app.setStyleSheet(korvale::KorvaleStyleSheet());
 
     auto dataDir = korvale::PrepareDataFolder();
@@ -126,6 +129,9 @@ int main(int argc, char** argv) {
     // (the update timer closes it from there to install an update).
     QObject::connect(form.get(), &korvale::TForm1::closed, &app, &QCoreApplication::quit);
     form->show();
+    // Media keys and the sound menu reach the player over the session bus,
+    // when there is one.
+    korvale::RemoteWiring remote = korvale::WireDesktopRemote(*form, QDBusConnection::sessionBus());
     // Without a player nothing can be heard: say so in the window once it is
     // up; the reason is in the log.
     if (!wmp01) {
@@ -141,6 +147,8 @@ int main(int argc, char** argv) {
     // dropped and a worker waiting for a message box is let go; then every
     // worker thread is joined.
     curl.AbortTransfers();
+    remote.mpris.reset();  // off the bus before the window it drives goes
+    remote.target.reset();
     form.reset();
     korvale::JoinWorkers(session);
     korvale::LogInfo("Korvale ends");

@@ -29,6 +29,9 @@ inline constexpr std::string_view kFavouritesKeptFile = "favor_list.old";
 inline constexpr std::string_view kPlayListFile = "tmpId.txt";
 inline constexpr std::string_view kLastStationFile = "last.kor";
 
+// The volume and mute the listener left, restored at the next start.
+inline constexpr std::string_view kSettingsFile = "settings.txt";
+
 // The account, and the marker whose presence asks for update reminders.
 inline constexpr std::string_view kAccountFile = "8020_idpwd.key";
 inline constexpr std::string_view kReminderMarkerFile = "updateV.kor";

@@ -1,5 +1,6 @@
 #include "audio_output_choice.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -75,6 +76,33 @@ std::string ChooseAudioOutput(const AudioEnvironment& environment) {
     if (environment.soundServer || environment.soundCard)
         return "";
     return "dummy";
+}
+
+namespace {
+
+// libVLC lists its null output as "adummy" and takes "dummy" for it too.
+constexpr const char* kNullOutput = "adummy";
+constexpr const char* kNullOutputShortName = "dummy";
+
+}  // namespace
+
+bool IsAudioOutputName(const std::string& name, const std::vector<std::string>& known) {
+    const auto has = [&known](const std::string& wanted) {
+        return std::find(known.begin(), known.end(), wanted) != known.end();
+    };
+    if (name == kNullOutputShortName)
+        return has(kNullOutput);
+    return !name.empty() && has(name);
+}
+
+std::string AudioOutputNames(const std::vector<std::string>& known) {
+    std::string names;
+    for (const std::string& name : known) {
+        if (!names.empty())
+            names += ", ";
+        names += name == kNullOutput ? kNullOutputShortName : name;
+    }
+    return names;
 }
 
 }  // namespace korvale

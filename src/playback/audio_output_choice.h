@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace korvale {
 
@@ -19,5 +20,13 @@ struct AudioEnvironment {
 // (a build server, a container). A request that is not a plain module name is
 // ignored.
 [[nodiscard]] std::string ChooseAudioOutput(const AudioEnvironment& environment);
+
+// Whether `name` is one of the outputs this libVLC has (`known`, as libVLC
+// lists them) or the short name it also takes for its null output, "dummy".
+[[nodiscard]] bool IsAudioOutputName(const std::string& name,
+                                     const std::vector<std::string>& known);
+
+// `known` as a list for a message: "pulse, alsa, dummy".
+[[nodiscard]] std::string AudioOutputNames(const std::vector<std::string>& known);
 
 }  // namespace korvale

@@ -62,6 +62,10 @@ class MediaPlayer {
     // like the volume; false before any set.
     virtual void SetMute(bool mute) = 0;
     [[nodiscard]] virtual bool Mute() const = 0;
+
+    // Since the last Play(), the sound had nowhere to go: no audio output
+    // could be opened, so nothing is heard while the state says playing.
+    [[nodiscard]] virtual bool AudioOutputFailed() const { return false; }
 };
 
 }  // namespace korvale

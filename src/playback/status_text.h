@@ -15,6 +15,8 @@ inline constexpr std::string_view kStatusPlaying = "正在播放···";
 inline constexpr std::string_view kStatusReady = "准备就绪···";
 // Shown by a stop; the trailing blank belongs to it.
 inline constexpr std::string_view kStatusStopped = "已停止 ";
+// The stream plays but no audio output could be opened.
+inline constexpr std::string_view kStatusNoAudioOutput = "没有可用的声音输出";
 // Every address of the station failed and no host could be reached at all.
 inline constexpr std::string_view kStatusOffline = "网络不可用";
 

@@ -17,6 +17,7 @@
 #include "player_state_tracker.h"
 #include "shared_text.h"
 #include "stream_address.h"
+#include "vlc_audio_watch.h"
 
 namespace korvale {
 namespace {
@@ -43,7 +44,8 @@ constexpr int kAudioRetries = 50;
 
 class VlcPlayer final : public MediaPlayer {
   public:
-    VlcPlayer(InstanceOwner instance, PlayerOwner player);
+    VlcPlayer(InstanceOwner instance, std::unique_ptr<VlcAudioWatch> audioWatch,
+              PlayerOwner player);
     ~VlcPlayer() override;
 
     void SetURL(const std::string& url) override;
@@ -55,6 +57,7 @@ class VlcPlayer final : public MediaPlayer {
     [[nodiscard]] int Volume() const override { return volume_.load(); }
     void SetMute(bool mute) override;
     [[nodiscard]] bool Mute() const override { return mute_.load(); }
+    [[nodiscard]] bool AudioOutputFailed() const override { return audioWatch_->Failed(); }
 
   private:
     // libVLC's callbacks run on its own threads, some while it holds its locks:
@@ -87,12 +90,16 @@ class VlcPlayer final : public MediaPlayer {
     bool stopping_ = false;
 
     InstanceOwner instance_;
+    std::unique_ptr<VlcAudioWatch> audioWatch_;
     PlayerOwner player_;
     std::thread followUps_;
 };
 
-VlcPlayer::VlcPlayer(InstanceOwner instance, PlayerOwner player)
-    : instance_(std::move(instance)), player_(std::move(player)) {
+VlcPlayer::VlcPlayer(InstanceOwner instance, std::unique_ptr<VlcAudioWatch> audioWatch,
+                     PlayerOwner player)
+    : instance_(std::move(instance)),
+      audioWatch_(std::move(audioWatch)),
+      player_(std::move(player)) {
     // The thread first: when it cannot start, nothing refers to this player yet.
     followUps_ = std::thread([this] { RunFollowUps(); });
     libvlc_event_manager_t* events = libvlc_media_player_event_manager(player_.get());
@@ -119,6 +126,7 @@ VlcPlayer::~VlcPlayer() {
         libvlc_event_detach(events, type, &VlcPlayer::OnEvent, this);
     }
     player_.reset();  // the player holds the instance: it goes first
+    audioWatch_.reset();
     instance_.reset();
 }
 
@@ -161,6 +169,7 @@ void VlcPlayer::Play() {
         }
     }
     state_.Set(wmppsTransitioning);
+    audioWatch_->Reset();
     LogInfo("Player opens " + url_.Get());
     if (libvlc_media_player_play(player_.get()) != 0) {
         LogError("Player refused to play " + url_.Get());
@@ -344,21 +353,48 @@ std::vector<std::string> BaseArguments() {
     };
 }
 
+InstanceOwner NewInstance(const std::string& audioOutput, const std::vector<std::string>& extra) {
+    std::vector<std::string> arguments = BaseArguments();
+    if (!audioOutput.empty())
+        arguments.push_back("--aout=" + audioOutput);
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    return InstanceOwner(libvlc_new(static_cast<int>(argv.size()), argv.data()));
+}
+
+std::vector<std::string> AudioOutputsOf(libvlc_instance_t* instance) {
+    std::vector<std::string> names;
+    libvlc_audio_output_t* outputs = libvlc_audio_output_list_get(instance);
+    for (const libvlc_audio_output_t* output = outputs; output; output = output->p_next) {
+        if (output->psz_name)
+            names.emplace_back(output->psz_name);
+    }
+    libvlc_audio_output_list_release(outputs);
+    return names;
+}
+
 }  // namespace
 
 VlcPlayerStart CreateVlcPlayer(const VlcPlayerOptions& options) {
     VlcPlayerStart start;
-    start.audioOutput = options.audioOutput.empty() ? ChooseAudioOutput(ProbeAudioEnvironment())
-                                                    : options.audioOutput;
-    std::vector<std::string> arguments = BaseArguments();
-    if (!start.audioOutput.empty())
-        arguments.push_back("--aout=" + start.audioOutput);
-    arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
-    std::vector<const char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(argument.c_str());
-
-    InstanceOwner instance(libvlc_new(static_cast<int>(argv.size()), argv.data()));
+    AudioEnvironment environment = ProbeAudioEnvironment();
+    start.audioOutput =
+        options.audioOutput.empty() ? ChooseAudioOutput(environment) : options.audioOutput;
+    InstanceOwner instance = NewInstance(start.audioOutput, options.extraArguments);
+    if (instance && !start.audioOutput.empty()) {
+        // libVLC takes an output it does not have as "none at all" and plays
+        // in silence: only its own outputs are asked for.
+        const std::vector<std::string> known = AudioOutputsOf(instance.get());
+        if (!IsAudioOutputName(start.audioOutput, known)) {
+            LogWarning("No libVLC audio output is named \"" + start.audioOutput +
+                       "\"; KORVALE_AUDIO_OUTPUT takes one of: " + AudioOutputNames(known));
+            environment.requested.clear();
+            start.audioOutput = ChooseAudioOutput(environment);
+            instance = NewInstance(start.audioOutput, options.extraArguments);
+        }
+    }
     if (!instance) {
         const char* why = libvlc_errmsg();
         start.error = std::string("libVLC could not start: ") +
@@ -366,6 +402,7 @@ VlcPlayerStart CreateVlcPlayer(const VlcPlayerOptions& options) {
         return start;
     }
     libvlc_set_user_agent(instance.get(), "Korvale", "Korvale/1.0 LibVLC");
+    auto audioWatch = std::make_unique<VlcAudioWatch>(instance.get());
     PlayerOwner player(libvlc_media_player_new(instance.get()));
     if (!player) {
         const char* why = libvlc_errmsg();
@@ -374,7 +411,8 @@ VlcPlayerStart CreateVlcPlayer(const VlcPlayerOptions& options) {
         return start;
     }
     try {
-        start.player = std::make_unique<VlcPlayer>(std::move(instance), std::move(player));
+        start.player = std::make_unique<VlcPlayer>(std::move(instance), std::move(audioWatch),
+                                                   std::move(player));
     } catch (const std::system_error& error) {
         start.error = std::string("the player's thread could not start: ") + error.what();
         return start;

@@ -309,6 +309,38 @@ class TForm1 final : public QWidget {
     // Hands the store's news from the monitor's thread to this window.
     std::shared_ptr<CallQueue> healthCalls_;
 
+    // What the listener finds again and reaches from outside the window: the
+    // remembered volume and mute, the volume wheel, the tray menu and tooltip,
+    // and the state desktop remotes show (main_window_listener.cpp,
+    // main_window_tray.cpp).
+  public:
+    // The volume the listener set; while muted, the level the unmute restores.
+    [[nodiscard]] int ListenerVolume() const;
+    // Sets the volume as the bar does, lifting a mute first.
+    void SetListenerVolume(int volume);
+    // Turns the volume by `notches` wheel notches, 5 steps each; a muted
+    // player stays muted, as the bar ignores the mouse then.
+    void WheelVolume(int notches);
+    [[nodiscard]] QString StationName() const;
+    [[nodiscard]] QString StatusText() const;
+    // Shows the window in front, or hides it into the tray.
+    void ToggleShown();
+
+  signals:
+    // The station, its status, playing or not, or the volume changed.
+    void listenerStateChanged();
+
+  private:
+    void ConnectListenerControls();
+    void CreateTrayMenu();
+    void UpdateTrayToolTip();
+    void RestoreListenerSettings();
+    // Saves a moment after the last change, so a wheel or a drag writes once.
+    void RememberListenerSettings();
+    void SaveListenerSettings();
+    QTimer* settingsSave_ = nullptr;
+    QMenu* TrayMenu = nullptr;  // the tray icon's menu
+
   private:
     // Components, named as the rest of the program knows them (tests and
     // style sheets find them by these object names). Owned by Qt's parent chain.

@@ -166,6 +166,7 @@ void TForm1::CreateComponents() {
     ConnectUpdateHandlers();
     ConnectListRefresh();
     ConnectPlayControls();
+    ConnectListenerControls();
 }
 
 }  // namespace korvale

@@ -194,12 +194,11 @@ void TForm1::FormCreate() {
     RzTreeView1->setCurrentItem(all->child(0));
 
     // The play button's stopped face, the mute button's face and the volume
-    // at 60; the clock, the station's name and the status line on the body colour.
+    // the listener left (60 the first time); the clock, the station's name and
+    // the status line on the body colour.
     ShowPlayFace(false);
     ShowMuteFace(false);
-    if (parts_.player)
-        parts_.player->SetVolume(60);
-    DrawVolumeBar(60);
+    RestoreListenerSettings();
     SetTextColour(VrClock1, palette::kClockLit);
     SetBackground(Label4, palette::kBody);
     SetBackground(Label2, palette::kBody);
@@ -258,6 +257,8 @@ void TForm1::FormClose() {
     if (closeHandled_)
         return;
     closeHandled_ = true;
+    if (settingsSave_->isActive())
+        SaveListenerSettings();
     auto& s = session();
     s.ClosingFlag = 1;
     s.LogoWorkerRun = RunFlag::AskedToStop;

@@ -135,6 +135,7 @@ void TForm1::StopStation() {
 void TForm1::ShowPlayFace(bool playing) {
     RzShapeButton1->setIcon(QIcon(QPixmap(AppFile(playing ? "stop.kor" : "start.kor"))));
     RzShapeButton1->setAccessibleName(QString::fromUtf8(playing ? "停止" : "播放"));
+    emit listenerStateChanged();
 }
 
 namespace {

@@ -69,7 +69,10 @@ void TForm1::Timer1Timer() {
     const int playState = player() ? player()->PlayState() : static_cast<int>(wmppsReady);
     const bool reconnecting =
         !playReconnectingUrl_.empty() && playReconnectingUrl_ == s.CurrentUrl.Get();
-    const StatusStep step = StatusForState(playState, reconnecting);
+    StatusStep step = StatusForState(playState, reconnecting);
+    // Playing in silence is not playing, for the listener.
+    if (playState == wmppsPlaying && player()->AudioOutputFailed())
+        step.text = std::string(kStatusNoAudioOutput);
     ClockReading elapsed;
     if (!step.resetClock) {
         const double now = TimeOfDayFraction(QTime::currentTime().msecsSinceStartOfDay());
@@ -117,8 +120,10 @@ void TForm1::ShowPlayAttempt(const AttemptReport& report) {
 }
 
 void TForm1::ShowStatusLine(const QString& text) {
-    if (Label2->text() != text)
-        Label2->setText(text);
+    if (Label2->text() == text)
+        return;
+    Label2->setText(text);
+    emit listenerStateChanged();
 }
 
 void TForm1::ShowClock(const std::string& text) {
@@ -148,14 +153,16 @@ void TForm1::ShowPlayReconnecting(const std::string& url, bool reconnecting) {
 void TForm1::ShowLogo(const QImage& picture) {
     Image1->setPixmap(QPixmap::fromImage(picture));
     Image7->show();
+    emit listenerStateChanged();  // the station's own logo is there now
 }
 
 void TForm1::ShowStationName(const QString& name) {
     Label4->setText(name);
+    emit listenerStateChanged();
 }
 
 void TForm1::ShowStatus(const QString& text) {
-    Label2->setText(text);
+    ShowStatusLine(text);
 }
 
 void TForm1::ShowTrace(TraceLine line, const QString& text) {

@@ -82,6 +82,7 @@ void TForm1::volDown(int x) {
     player()->SetVolume(volume);
     DrawVolumeBar(volume);
     state_.VolumeDragging = true;
+    RememberListenerSettings();
 }
 
 void TForm1::Image6MouseMove(int x) {
@@ -127,6 +128,7 @@ void TForm1::RzShapeButton7Click() {
     }
     ShowMuteFace(mute);
     DrawVolumeBar(wmp01->Volume());
+    RememberListenerSettings();
 }
 
 void TForm1::ShowMuteFace(bool muted) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,25 @@ TEST(ProbeAudioEnvironment, TakesTheRequestFromKorvaleAudioOutput) {
     ::unsetenv("KORVALE_AUDIO_OUTPUT");
     EXPECT_EQ(environment.requested, "dummy");
     EXPECT_EQ(ChooseAudioOutput(environment), "dummy");
+}
+
+TEST(IsAudioOutputName, TakesOnlyTheOutputsLibVlcLists) {
+    const std::vector<std::string> known = {"pulse", "alsa", "adummy", "afile"};
+    struct Case {
+        std::string name;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"pulse", true},        {"alsa", true},    {"adummy", true},
+        {"dummy", true},        {"jack", false},   {"", false},
+        {"Pulse", false},       {"pulse ", false}, {"dummyx", false},
+        {"--aout=alsa", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsAudioOutputName(c.name, known), c.taken) << c.name;
+    // Without the null output listed, its short name is no output either.
+    EXPECT_FALSE(IsAudioOutputName("dummy", {"pulse"}));
+    EXPECT_EQ(AudioOutputNames(known), "pulse, alsa, dummy, afile");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "vlc_player.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -263,6 +265,52 @@ TEST(CreateVlcPlayer, UsesTheOutputNamedInKorvaleAudioOutput) {
     ::unsetenv("KORVALE_AUDIO_OUTPUT");
     ASSERT_TRUE(start.player) << start.error;
     EXPECT_EQ(start.audioOutput, "dummy");
+}
+
+TEST(CreateVlcPlayer, TakesOnlyAnOutputLibVlcHas) {
+    // libVLC would take an unknown name as no output at all and play in silence.
+    for (const char* requested : {"nonsense", "pulse_but_not", "adummyx"}) {
+        ::setenv("KORVALE_AUDIO_OUTPUT", requested, 1);
+        VlcPlayerStart start = CreateVlcPlayer();
+        ::unsetenv("KORVALE_AUDIO_OUTPUT");
+        ASSERT_TRUE(start.player) << start.error;
+        EXPECT_NE(start.audioOutput, requested);
+    }
+}
+
+TEST(VlcPlayerAudioOutput, ReportsAnOutputThatCannotBeOpened) {
+    AudioStreamServer station;
+    struct Case {
+        const char* name;
+        VlcPlayerOptions options;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"the null output plays", {"dummy", {}}, false},
+        // The file output into a folder that is not there: it cannot open, on
+        // any machine, and without a sound library of the system involved.
+        {"an output that cannot open",
+         {"afile", {"--audiofile-file=/nonexistent/korvale/out.wav"}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VlcPlayerStart start = CreateVlcPlayer(c.options);
+        ASSERT_TRUE(start.player) << start.error;
+        MediaPlayer& player = *start.player;
+        player.SetURL(station.Url());
+        player.Play();
+        ASSERT_TRUE(WaitForState(player, wmppsPlaying));
+        if (c.fails) {
+            const auto deadline = std::chrono::steady_clock::now() + test::kStateLimit;
+            while (!player.AudioOutputFailed() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(20ms);
+            EXPECT_TRUE(player.AudioOutputFailed());
+        } else {
+            EXPECT_FALSE(player.AudioOutputFailed());
+        }
+        player.Stop();
+    }
 }
 
 }  // namespace

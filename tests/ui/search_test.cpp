@@ -93,11 +93,34 @@ TEST_F(Search, ThePlaceholderIsNoKeyword) {
     Child<QLineEdit>(*form, "Edit1")->setText(U("交通"));
     QTest::mouseClick(Child<QLineEdit>(*form, "Edit1"), Qt::LeftButton);
     EXPECT_EQ(Child<QLineEdit>(*form, "Edit1")->text(), U("交通"));
+}
 
-    // Enter in the box starts nothing.
-    QTest::keyClick(Child<QLineEdit>(*form, "Edit1"), Qt::Key_Return);
-    EXPECT_EQ(Child<QTreeWidget>(*form, "RzTreeView1")->currentItem()->text(0), U("所有电台"));
-    EXPECT_EQ(Child<QTableView>(*form, "DBGridEh1")->model()->rowCount(), 16);
+TEST_F(Search, EnterInTheBoxSearchesAsTheButtonDoes) {
+    Create();
+    auto* box = Child<QLineEdit>(*form, "Edit1");
+    auto* grid = Child<QTableView>(*form, "DBGridEh1");
+    // Found by the button first, for the result Enter must give.
+    box->setText(U("交通"));
+    QTest::mouseClick(Child<QToolButton>(*form, "RzShapeButton6"), Qt::LeftButton);
+    const int found = grid->model()->rowCount();
+    const std::string filter = form->state().ListFilter;
+    ASSERT_GT(found, 0);
+    ASSERT_LT(found, 16);
+
+    // Back to all the stations, then Enter in the box.
+    ClickNode("所有电台");
+    ASSERT_NE(grid->model()->rowCount(), found);
+    box->setText(U("交通"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(Level(), ListKind::StationList);
+    EXPECT_EQ(form->state().ListFilter, filter);
+    EXPECT_EQ(grid->model()->rowCount(), found);
+    EXPECT_TRUE(messages.empty());
+
+    // Enter with nothing in the box is refused as the button refuses it.
+    box->clear();
+    QTest::keyClick(box, Qt::Key_Enter);
+    EXPECT_EQ(messages, std::vector<std::string>{"搜索关键字不能为空"});
 }
 
 TEST_F(Search, ASearchFromADrilledListShowsTheResultInTheStationGrid) {

@@ -25,9 +25,11 @@ class RecordingPlayer final : public MediaPlayer {
     int Volume() const override { return volume_; }
     void SetMute(bool m) override { mute_ = m, log += m ? "mute;" : "unmute;"; }
     bool Mute() const override { return mute_; }
+    bool AudioOutputFailed() const override { return audioOutputFailed; }
 
     std::string log;
     int state = wmppsReady;
+    bool audioOutputFailed = false;
 
   private:
     std::string url_;

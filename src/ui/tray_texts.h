@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace korvale {
+
+// The tray icon's tooltip: the program's name, then the station playing and
+// its status on a line each when a station has been started.
+[[nodiscard]] QString TrayToolTipText(const QString& station, const QString& status);
+
+// The tray menu's items that change with the state.
+[[nodiscard]] QString TrayPlayText(bool playing);
+[[nodiscard]] QString TrayShowText(bool windowShown);
+
+}  // namespace korvale
