@@ -38,8 +38,13 @@ std::uint64_t NameHash(const std::string& text) {
 
 std::string CanonicalFolder(const std::string& dataDir) {
     std::error_code error;
-    const auto canonical = std::filesystem::weakly_canonical(dataDir, error);
-    return error ? dataDir : canonical.string();
+    std::filesystem::path folder = std::filesystem::weakly_canonical(dataDir, error);
+    if (error)
+        folder = std::filesystem::path(dataDir).lexically_normal();
+    // "/a/b/" and "/a/b" are one folder.
+    if (!folder.has_filename() && folder.has_parent_path() && folder != folder.root_path())
+        folder = folder.parent_path();
+    return folder.string();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // where only the window system may move a window, and desktops without a tray,
 // where hiding would leave no way back.
 #include <QAction>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QWindow>
 
@@ -29,10 +30,13 @@ void TForm1::BringToFront() {
 }
 
 bool TForm1::StartSystemMove() {
-    // Wayland ignores a window moving itself; X11 window managers take the
-    // drag over too. The offscreen platform has no window system: false.
+    // X11 window managers and Wayland compositors take the drag over; the
+    // offscreen platform has no window system and the window moves itself.
     QWindow* window = windowHandle();
-    return window && window->startSystemMove();
+    if (window && window->startSystemMove())
+        return true;
+    // Wayland ignores a window moving itself: a drag it refused stays put.
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 void TForm1::AddNoTrayActions() {
