@@ -833,6 +833,13 @@ def build(out_dir):
     png("logo_strip.png", logo_strip())
     for size in (16, 32, 64, 256):
         png("korvale_%d.png" % size, radio_emblem(size))
+    # The desktop's icon theme: the same emblem at the sizes menus and docks ask for.
+    for size in (16, 24, 32, 48, 64, 128, 256):
+        folder = os.path.join(out_dir, "icons", "hicolor", "%dx%d" % (size, size), "apps")
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, "korvale.png")
+        save_png(radio_emblem(size), path)
+        written.append(path)
     png("tree_root.png", tree_icon("root"))
     png("tree_node.png", tree_icon("node"))
     png("tree_node_selected.png", tree_icon("selected"))

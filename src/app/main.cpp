@@ -1,6 +1,8 @@
 // The program entry: the data folder, the seed catalogue, the shared parts
 // and the main window, wired together in one place.
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include <QTimer>
 
 #include "alt_address_book.h"
+#include "command_line.h"
 #include "curl_global.h"
 #include "data_files.h"
 #include "health_outcomes.h"
@@ -21,10 +24,13 @@
 #include "logo_thread.h"
 #include "main_window.h"
 #include "playback_monitor.h"
+#include "resource_folder.h"
 #include "session.h"
+#include "single_instance.h"
 #include "startup.h"
 #include "style_sheet.h"
 #include "sync_worker.h"
+#include "tray_presence.h"
 #include "ui_relay.h"
 #include "update_wiring.h"
 #include "vlc_player.h"
@@ -56,12 +62,31 @@ WorkerMakers MakeWorkerMakers(korvale::Session& session, std::shared_ptr<korvale
 }  // namespace
 
 int main(int argc, char** argv) {
-    korvale::OpenLog(korvale::ProgramLogOptions(std::vector<std::string>(argv, argv + argc)));
+    const std::vector<std::string> arguments(argv, argv + argc);
+    // The help and the version need no display, no log and no data folder.
+    switch (const korvale::CommandLine line = korvale::ParseCommandLine(arguments); line.action) {
+        case korvale::CommandLineAction::Help:
+            std::fputs(korvale::HelpText(arguments.front()).c_str(), stdout);
+            return 0;
+        case korvale::CommandLineAction::Version:
+            std::fputs(korvale::VersionText().c_str(), stdout);
+            return 0;
+        case korvale::CommandLineAction::Misuse:
+            std::fprintf(stderr, "%s: 未知选项 unknown option: %s\n\n", arguments.front().c_str(),
+                         line.unknown.c_str());
+            std::fputs(korvale::HelpText(arguments.front()).c_str(), stderr);
+            return 2;
+        case korvale::CommandLineAction::Run:
+            break;
+    }
+    korvale::OpenLog(korvale::ProgramLogOptions(arguments));
     korvale::LogInfo("Korvale starts");
     korvale::CurlGlobal curl;
     QApplication app(argc, argv);
     // No application display name: Qt would add it to every window title, and
     // each window names itself.
+    // Wayland names the window after the desktop entry, which gives it its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("korvale"));
     app.setStyleSheet(korvale::KorvaleStyleSheet());
 
     auto dataDir = korvale::PrepareDataFolder();
@@ -70,10 +95,28 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", dataDir.message().c_str());
         return 1;
     }
+    // One program per data folder: a later start shows the running window.
+    korvale::SingleInstance instance(*dataDir);
+    if (!instance.IsFirst()) {
+        if (instance.AskFirstToShow(std::chrono::seconds(10))) {
+            korvale::LogInfo("Korvale already runs on " + *dataDir + "; its window was shown");
+            return 0;
+        }
+        korvale::LogError("Korvale already runs on " + *dataDir + " and does not answer");
+        std::fprintf(stderr, "Korvale 已在运行，但没有回应（数据文件夹 %s）\n", dataDir->c_str());
+        return 1;
+    }
     auto& session = korvale::TheSession();
     session.DataDir = *dataDir;
     korvale::LogInfo("Data folder " + session.DataDir);
-    session.AppDir = QCoreApplication::applicationDirPath().toStdString() + "/";
+    // The skin pictures: beside the program, or where the package put them.
+    const std::filesystem::path resources = korvale::ResourceFolder(
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()));
+    session.AppDir = resources.string() + "/";
+    for (const std::filesystem::path& missing : korvale::MissingPictures(resources)) {
+        korvale::LogError("Skin picture missing: " + missing.string());
+        std::fprintf(stderr, "Korvale: 缺少皮肤图片 %s\n", missing.c_str());
+    }
 
     korvale::VlcPlayerStart player = korvale::CreateVlcPlayer();
     if (!player.player)
@@ -101,6 +144,7 @@ int main(int argc, char** argv) {
     parts.relay = relay;
     parts.makeSyncWorker = makers.sync;
     parts.makeLogoWorker = makers.logo;
+    parts.trayAvailable = korvale::TrayAvailable;
     // The playback monitor drives the player the program owns; without a
     // player there is nothing to monitor.
     parts.makePlayWorker =
@@ -132,6 +176,9 @@ int main(int argc, char** argv) {
     // Media keys and the sound menu reach the player over the session bus,
     // when there is one.
     korvale::RemoteWiring remote = korvale::WireDesktopRemote(*form, QDBusConnection::sessionBus());
+    QObject::connect(&instance, &korvale::SingleInstance::showRequested, form.get(),
+                     &korvale::TForm1::BringToFront);
+    (void)instance.Listen();
     // Without a player nothing can be heard: say so in the window once it is
     // up; the reason is in the log.
     if (!wmp01) {

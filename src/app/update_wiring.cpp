@@ -1,11 +1,15 @@
 #include "update_wiring.h"
 
+#include <filesystem>
+
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
 
 #include "download_dialog.h"
 #include "http_client.h"
+#include "install_location.h"
 #include "installer_check.h"
 #include "latest_version_note.h"
 #include "log.h"
@@ -43,6 +47,14 @@ void WireUpdates(MainWindowParts& parts, UpdateWiring wiring) {
         prompt.showMessage = [&owner](const QString& text) { owner.ShowMessageCentred(text); };
         TForm2(std::move(prompt), &owner).exec();
     };
+    const bool bySystem = wiring.installedBySystem.value_or(InstalledBySystem(
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString())));
+    if (bySystem) {
+        parts.showUpdatePrompt = [](TForm1& owner) {
+            LogInfo("A newer version exists; the package manager updates this copy");
+            owner.ShowMessageCentred(QString::fromUtf8(kUpdateThroughPackageManager));
+        };
+    }
     parts.showLatestVersionNote = [](TForm1& owner) { TForm7(&owner).exec(); };
     parts.installOnExit = [&session, start = std::move(wiring.startScript),
                            installed = std::move(wiring.installed)] {

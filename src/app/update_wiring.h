@@ -29,12 +29,21 @@ struct UpdateWiring {
     // Told how the installation at close went. None: a failure is shown in a
     // message box. Either way the detail goes to the log.
     std::function<void(const Status& status)> installed;
+    // The program was installed by the system's package manager, which then
+    // also updates it. None: judged from the program's folder.
+    std::optional<bool> installedBySystem;
 };
+
+// What a program installed by the package manager says when a newer version exists.
+inline constexpr const char* kUpdateThroughPackageManager =
+    "程序已有新的版本，请通过系统的软件包管理器升级。";
 
 // Fills the window's update parts: the manual check behind "检查更新", the
 // prompt and the note (made anew for each showing), the download dialog (made
 // at its first use over the window, which then owns it) and the installation
-// at close. Installers must carry the release key's signature.
+// at close. Installers must carry the release key's signature. A program the
+// package manager installed tells of a newer version and leaves the update to
+// the package manager: no prompt, no download, no installer.
 void WireUpdates(MainWindowParts& parts, UpdateWiring wiring);
 
 }  // namespace korvale

@@ -75,6 +75,8 @@ struct MainWindowParts {
     // The alternative addresses the window loads and the playback monitor
     // reads. None: the window keeps a copy of its own.
     std::shared_ptr<AltAddressBook> alternatives;
+    // Whether the desktop shows a tray now. None: a tray is taken as there.
+    std::function<bool()> trayAvailable;
 };
 
 // The program's main window.
@@ -380,6 +382,25 @@ class TForm1 final : public QWidget {
     QAction* N2 = nullptr;                     // its one item: "添加收藏" or "删除收藏"
     QMenu* PopupMenu2 = nullptr;               // the title menu, opened in the title strip
     QAction* N1 = nullptr;                     // its one item: "检查更新"
+
+    // Wayland and desktops without a tray (main_window_desktop.cpp).
+  public:
+    // Shows the window again, in front, whether hidden or minimised.
+    void BringToFront();
+    [[nodiscard]] bool HasTray() const;
+
+  private:
+    // The hide area: into the tray, or minimised when there is no tray.
+    void HideOrMinimise();
+    // Hands a drag to the window system; false where it cannot take it.
+    bool StartSystemMove();
+    void AddNoTrayActions();
+    // The title menu carries the tray's actions while there is no tray.
+    void ShowNoTrayActions();
+    QAction* NoTrayPlay = nullptr;
+    QAction* NoTrayPrevious = nullptr;
+    QAction* NoTrayNext = nullptr;
+    QAction* NoTrayQuit = nullptr;
 };
 
 }  // namespace korvale

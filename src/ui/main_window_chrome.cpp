@@ -25,6 +25,7 @@ void TForm1::CreateTitleMenus() {
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     N1 = PopupMenu2->addAction(QString::fromUtf8("检查更新"));
     N1->setObjectName(QStringLiteral("N1"));
+    AddNoTrayActions();
 }
 
 void TForm1::CreateTray() {
@@ -65,7 +66,9 @@ void TForm1::FormMouseDown(Qt::MouseButton, Qt::MouseButtons, Qt::KeyboardModifi
         return;
     }
     s.MenuAreaToggle = true;
-    PopupMenu2->popup(QPoint(geometry().left() + 260, geometry().top() + 26));
+    ShowNoTrayActions();
+    // Placed from the window itself: Wayland does not tell a window where it is.
+    PopupMenu2->popup(mapToGlobal(QPoint(260, 26)));
 }
 
 void TForm1::FormMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, int x,
@@ -76,13 +79,15 @@ void TForm1::FormMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modif
         return;
     if (buttons != Qt::LeftButton || modifiers != Qt::NoModifier)
         return;
+    if (StartSystemMove())
+        return;
     move(pos() + QPoint(x - downX, y - downY));
 }
 
 void TForm1::FormClick() {
     switch (TitleButtonAt(state_.MouseDownX, state_.MouseDownY)) {
         case TitleArea::Hide:
-            hide();
+            HideOrMinimise();
             break;
         case TitleArea::Close:
             close();
@@ -126,8 +131,8 @@ void TForm1::Image2MouseDown() {
 }
 
 void TForm1::changeEvent(QEvent* event) {
-    // Minimised from the task bar: hide into the tray.
-    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+    // Minimised from the task bar: hide into the tray, where there is one.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && HasTray()) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
         hide();
     }

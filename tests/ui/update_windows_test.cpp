@@ -97,7 +97,8 @@ class Updates : public test::WindowTest {
                                     startedScripts.push_back(script);
                                     return true;
                                 },
-                            .installed = [this](const Status& status) { installed = status; }});
+                            .installed = [this](const Status& status) { installed = status; },
+                            .installedBySystem = installedBySystem});
         // Counted, and the checkers kept for the end of the test.
         parts.makeManualChecker = [this, make = parts.makeManualChecker] {
             ++checkersMade;
@@ -149,6 +150,7 @@ class Updates : public test::WindowTest {
     std::vector<std::string> startedScripts;
     Status installed = Status::Error("not run");
     int checkersMade = 0;
+    std::optional<bool> installedBySystem = false;
     int promptsShown = 0;
     int notesShown = 0;
 };
@@ -186,6 +188,22 @@ TEST_F(Updates, AManualCheckThatFindsAnInstallerShowsThePrompt) {
     EXPECT_EQ(session.ManualCheckState.load(), ManualCheckPhase::Ended);
     EXPECT_EQ(session.UpdateUrl.Get(), "http://" + server.Address() + "/" + kInstallerLocation);
     EXPECT_EQ(driver.Unexpected(), 0);
+}
+
+TEST_F(Updates, APackagedCopyTellsOfTheNewVersionAndLeavesTheUpdateToThePackageManager) {
+    installedBySystem = true;
+    Create();
+    session.ServerKnown = 1;
+    Child<QAction>(*form, "N1")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return promptsShown == 1; }));
+
+    // A message instead of the prompt: nothing to download, nothing to install.
+    EXPECT_EQ(messages, std::vector<std::string>{kUpdateThroughPackageManager});
+    EXPECT_EQ(driver.Unexpected(), 0);
+    EXPECT_EQ(Downloads(), nullptr);
+    form->close();
+    EXPECT_TRUE(startedScripts.empty());
+    EXPECT_FALSE(form->state().InstallOnExit);
 }
 
 TEST_F(Updates, AManualCheckThatFindsNothingShowsTheNote) {
