@@ -27,6 +27,7 @@
 #include "resource_folder.h"
 #include "session.h"
 #include "single_instance.h"
+#include "start_failure.h"
 #include "startup.h"
 #include "style_sheet.h"
 #include "sync_worker.h"
@@ -89,10 +90,10 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("korvale"));
     app.setStyleSheet(korvale::KorvaleStyleSheet());
 
-    auto dataDir = korvale::PrepareDataFolder();
+    std::vector<std::string> repairedLists;
+    auto dataDir = korvale::PrepareDataFolder(repairedLists);
     if (!dataDir) {
-        korvale::LogError(dataDir.message());
-        std::fprintf(stderr, "%s\n", dataDir.message().c_str());
+        korvale::ReportStartFailure(dataDir.message());
         return 1;
     }
     // One program per data folder: a later start shows the running window.
@@ -185,6 +186,15 @@ int main(int argc, char** argv) {
         QTimer::singleShot(0, form.get(), [window = form.get()] {
             window->ShowMessageCentred(QString::fromUtf8("无法启动播放器"));
         });
+    }
+    // Lists that were damaged have been replaced by the program's own copies;
+    // the listener reads which, in one message, once the window is up.
+    if (!repairedLists.empty()) {
+        QString text;
+        for (const auto& notice : repairedLists)
+            text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromUtf8(notice);
+        QTimer::singleShot(0, form.get(),
+                           [window = form.get(), text] { window->ShowMessageCentred(text); });
     }
     const int exitCode = QApplication::exec();
 

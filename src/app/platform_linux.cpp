@@ -35,7 +35,7 @@ Status EnsureFolder(const std::string& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error)
-        return Status::Error(error.message());
+        return Status::SystemError(error.message(), error.value());
     if (!std::filesystem::is_directory(folder, error))
         return Status::Error("not a folder");
     return {};

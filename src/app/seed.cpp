@@ -6,6 +6,7 @@
 #include "ascii_case.h"
 #include "atomic_file.h"
 #include "data_files.h"
+#include "file_messages.h"
 #include "log.h"
 
 namespace korvale {
@@ -44,12 +45,21 @@ constexpr std::array kSeeds{
 
 }  // namespace
 
-bool ExtractSeed(std::string_view name, std::string_view type, const std::string& path) {
+namespace {
+
+const std::string_view* EmbeddedBytes(std::string_view name, std::string_view type) {
     for (const auto& seed : kSeeds) {
         if (EqualIgnoringAsciiCase(seed.name, name) && EqualIgnoringAsciiCase(seed.type, type))
-            return WriteFileAtomically(path, *seed.bytes).ok();
+            return seed.bytes;
     }
-    return false;
+    return nullptr;
+}
+
+}  // namespace
+
+bool ExtractSeed(std::string_view name, std::string_view type, const std::string& path) {
+    const std::string_view* bytes = EmbeddedBytes(name, type);
+    return bytes && WriteFileAtomically(path, *bytes).ok();
 }
 
 Status SeedCatalogue(const std::string& dataDir) {
@@ -75,14 +85,16 @@ Status SeedCatalogue(const std::string& dataDir, const FileWriter& writeWhole) {
         const std::string path = FileIn(dataDir, step.file);
         if (FileExists(path))
             continue;
-        if (!step.resourceName.empty()) {
-            // A copy that cannot be written is left out; the tables report it.
-            if (!ExtractSeed(step.resourceName, step.resourceType, path))
-                LogWarning("Seed list " + path + " not written");
-            continue;
+        const std::string_view* bytes = step.resourceName.empty()
+                                            ? &step.fixedText
+                                            : EmbeddedBytes(step.resourceName, step.resourceType);
+        // A list left out here would only fail later with a misleading
+        // error, so every list that cannot be written stops the seeding.
+        if (Status written = writeWhole(path, *bytes); !written) {
+            LogError("Seed list " + path + " not written: " + written.message());
+            return Status::SystemError(FileFailureText("无法写入数据文件", path, written),
+                                       written.errorNumber());
         }
-        if (Status written = writeWhole(path, step.fixedText); !written)
-            return written;
     }
     return {};
 }

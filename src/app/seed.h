@@ -19,9 +19,10 @@ extern const std::string_view kTypeListSeed;
                                const std::string& path);
 
 // Seeds every missing catalogue file of `dataDir` (which ends in a separator),
-// in the fixed order; an existing file is never touched. A failed embedded copy
-// is skipped; a fixed text that cannot be written stops the seeding, and the
-// error names the file.
+// in the fixed order; an existing file is never touched. A file that cannot be
+// written stops the seeding; the error is the listener's text (Chinese, naming
+// the file, or the folder when the disk is full) and keeps the system's error
+// number, and the detail goes to the log.
 using FileWriter = std::function<Status(const std::filesystem::path&, std::string_view)>;
 [[nodiscard]] Status SeedCatalogue(const std::string& dataDir);
 [[nodiscard]] Status SeedCatalogue(const std::string& dataDir, const FileWriter& writeWhole);

@@ -7,6 +7,7 @@
 
 #include "atomic_file.h"
 #include "gbk_text.h"
+#include "station_id.h"
 #include "text_lines.h"
 
 namespace korvale {
@@ -61,6 +62,10 @@ Status AppendListLine(const std::filesystem::path& file, std::string_view lineGb
 }
 
 Status AppendFavourite(const std::filesystem::path& dataDir, std::string_view id) {
+    if (!IsStationId(id)) {
+        return Status::Error((dataDir / kFavouritesFile).string() + ": \"" + std::string(id) +
+                             "\" is not a station id");
+    }
     return AppendListLine(dataDir / kFavouritesFile, Utf8ToGbk(id));
 }
 
@@ -90,13 +95,12 @@ Result<bool> RemoveFavourite(const std::filesystem::path& dataDir, std::string_v
 
     if (Status written = WriteFileAtomically(backup, copy); !written)
         return written;
-    // rename() replaces the target in one step: there is no moment without
+    // The rename replaces the target in one step: there is no moment without
     // favor_list.txt, and on failure it is left as it was.
-    if (std::rename(backup.c_str(), file.c_str()) != 0) {
-        const int renameError = errno;
+    if (Status replaced = RenameDurably(backup, file); !replaced) {
         std::error_code ignored;
         std::filesystem::remove(backup, ignored);
-        return Result<bool>::Error(FileError("cannot replace", file, renameError));
+        return replaced;
     }
     return removed;
 }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "ascii_case.h"
 #include "catalogue_files.h"
 #include "gbk_text.h"
+#include "station_id.h"
 
 namespace korvale {
 
@@ -162,6 +164,11 @@ Status CatalogueTable::AppendRow(std::string_view column, std::string_view value
         return Status::Error(fileName_ + ": an empty value is not a row");
     if (value.find_first_of("|\r\n") != std::string_view::npos) {
         return Status::Error(fileName_ + ": a field cannot hold \"|\" or a line end");
+    }
+    // A favourite that is not a station id would never show and never play.
+    if (fileName_ == kFavouritesFile && EqualIgnoringAsciiCase(column, "id") &&
+        !IsStationId(value)) {
+        return Status::Error(fileName_ + ": \"" + std::string(value) + "\" is not a station id");
     }
     std::string line;
     for (std::size_t i = 0; i < data_.ColumnCount(); ++i) {

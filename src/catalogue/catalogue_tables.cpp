@@ -42,10 +42,12 @@ Status CatalogueTables::ReopenTables() {
 
     const auto folder = Folder();
     std::string failures;
+    failedFiles_.clear();
     auto open = [&](CatalogueTable& table) {
         const Status status = table.Open(folder);
         if (status.ok())
             return;
+        failedFiles_.push_back((folder / table.FileName()).string());
         if (!failures.empty())
             failures += '\n';
         failures += status.message();

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "catalogue_table.h"
 #include "status.h"
@@ -50,6 +51,10 @@ class CatalogueTables final {
     // together. The join's failure is not reported (see the definition).
     [[nodiscard]] Status ReopenTables();
 
+    // The paths of the files whose tables failed to open at the last
+    // ReopenTables, in the order they were opened.
+    const std::vector<std::string>& FailedFiles() const { return failedFiles_; }
+
     // Closes every table (filters are kept for the next opening).
     void CloseAll();
 
@@ -58,6 +63,7 @@ class CatalogueTables final {
   private:
     Session& session_;
     CatalogueMessages& messages_;
+    std::vector<std::string> failedFiles_;
 };
 
 }  // namespace korvale

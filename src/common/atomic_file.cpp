@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <random>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "file_descriptor.h"
@@ -14,49 +16,144 @@
 namespace korvale {
 namespace {
 
-Status FileError(const std::string& what, const std::filesystem::path& file) {
-    return Status::Error(what + " " + file.string() + ": " + std::strerror(errno));
+constexpr std::string_view kTemporaryMark = ".tmp";
+constexpr std::size_t kTemporaryDigits = 6;
+
+Status FileError(const std::string& what, const std::filesystem::path& file, int error) {
+    return Status::SystemError(what + " " + file.string() + ": " + std::strerror(error), error);
 }
 
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
     static thread_local std::mt19937 random{std::random_device{}()};
-    auto name = target.filename().string() + ".tmp" + std::to_string(random() % 1000000);
-    return target.parent_path() / name;
+    auto digits = std::to_string(random() % 1000000);
+    digits.insert(0, kTemporaryDigits - digits.size(), '0');
+    return target.parent_path() /
+           (target.filename().string() + std::string(kTemporaryMark) + digits);
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+    auto folder = file.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+Status SyncFolder(const std::filesystem::path& folder) {
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() < 0)
+        return FileError("cannot open folder", folder, errno);
+    // Some file systems cannot flush a folder; the rename is then as durable
+    // as they make it.
+    if (::fsync(fd.Get()) != 0 && errno != EINVAL && errno != EROFS)
+        return FileError("cannot flush folder", folder, errno);
+    return {};
+}
+
+// Creates a fresh temporary file; O_EXCL so that two writers of one target
+// never share one.
+int CreateTemporary(const std::filesystem::path& target, mode_t mode,
+                    std::filesystem::path& temporary) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temporary = TemporaryBeside(target);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+Status WriteAll(int fd, std::string_view bytes, const std::filesystem::path& file) {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return FileError("cannot write", file, written < 0 ? errno : EIO);
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return {};
+}
+
+Status WriteWithMode(const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
+    std::filesystem::path temporary;
+    FileDescriptor fd(CreateTemporary(target, mode, temporary));
+    if (fd.Get() < 0)
+        return FileError("cannot create", temporary, errno);
+    // Every failure from here on takes the temporary file away again.
+    auto fail = [&temporary](Status error) {
+        ::unlink(temporary.c_str());
+        return error;
+    };
+    if (Status written = WriteAll(fd.Get(), bytes, temporary); !written)
+        return fail(std::move(written));
+    if (::fsync(fd.Get()) != 0)
+        return fail(FileError("cannot flush", temporary, errno));
+    if (::close(fd.Release()) != 0)
+        return fail(FileError("cannot flush", temporary, errno));
+    if (std::rename(temporary.c_str(), target.c_str()) != 0)
+        return fail(FileError("cannot replace", target, errno));
+    return SyncFolder(FolderOf(target));
+}
+
+bool IsDigits(std::string_view text) {
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return !text.empty();
 }
 
 }  // namespace
 
 Status WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
-    const auto temporary = TemporaryBeside(target);
-    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.Get() < 0)
-        return FileError("cannot create", temporary);
+    return WriteWithMode(target, bytes, 0644);
+}
 
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd.Get(), data, left);
-        if (written < 0 && errno == EINTR)
+Status WritePrivateFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
+    return WriteWithMode(target, bytes, 0600);
+}
+
+Status RenameDurably(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        return FileError("cannot rename " + from.string() + " to", to, errno);
+    return SyncFolder(FolderOf(to));
+}
+
+bool IsNoSpace(const Status& status) {
+    return !status.ok() && (status.errorNumber() == ENOSPC || status.errorNumber() == EDQUOT);
+}
+
+bool IsWriterTemporaryName(std::string_view name) {
+    // Earlier versions wrote the number without leading zeros: 1 to 6 digits.
+    const std::size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string_view::npos || mark == 0)
+        return false;
+    const auto digits = name.substr(mark + kTemporaryMark.size());
+    return digits.size() <= kTemporaryDigits && IsDigits(digits);
+}
+
+std::size_t RemoveLeftoverTemporaries(const std::filesystem::path& folder,
+                                      std::chrono::seconds age) {
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error)
+        return 0;
+    const std::time_t cutOff = std::time(nullptr) - static_cast<std::time_t>(age.count());
+    std::size_t removed = 0;
+    for (const auto& entry : entries) {
+        const auto name = entry.path().filename().string();
+        if (!IsWriterTemporaryName(name))
             continue;
-        if (written <= 0) {
-            auto error = FileError("cannot write", temporary);
-            ::unlink(temporary.c_str());
-            return error;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
+        // Only plain files: a link or a folder of that name is not ours.
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (info.st_mtime > cutOff)
+            continue;
+        if (::unlink(entry.path().c_str()) == 0)
+            ++removed;
     }
-    if (::fsync(fd.Get()) != 0 || ::close(fd.Release()) != 0) {
-        auto error = FileError("cannot flush", temporary);
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-        auto error = FileError("cannot replace", target);
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    return {};
+    return removed;
 }
 
 bool FileExists(const std::filesystem::path& path) {

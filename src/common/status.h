@@ -11,17 +11,26 @@ namespace korvale {
 class [[nodiscard]] Status final {
   public:
     Status() = default;
-    static Status Error(std::string message) { return Status(std::move(message)); }
+    static Status Error(std::string message) { return Status(std::move(message), 0); }
+    // A failure of the system, with its error number kept so that callers can
+    // tell a full disk from other causes.
+    static Status SystemError(std::string message, int errorNumber) {
+        return Status(std::move(message), errorNumber);
+    }
 
     bool ok() const { return !failed_; }
     explicit operator bool() const { return !failed_; }
     const std::string& message() const { return message_; }
+    // The system's error number; 0 when none was kept.
+    int errorNumber() const { return errorNumber_; }
 
   private:
-    explicit Status(std::string message) : failed_(true), message_(std::move(message)) {}
+    Status(std::string message, int errorNumber)
+        : failed_(true), message_(std::move(message)), errorNumber_(errorNumber) {}
 
     bool failed_ = false;
     std::string message_;
+    int errorNumber_ = 0;
 };
 
 // A value, or the message of why there is none.
@@ -29,7 +38,7 @@ template <class T>
 class [[nodiscard]] Result final {
   public:
     Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    Result(Status error) : state_(std::in_place_index<1>, error.message()) {}
+    Result(Status error) : state_(std::in_place_index<1>, std::move(error)) {}
     static Result Error(std::string message) { return Result(Status::Error(std::move(message))); }
 
     bool ok() const { return state_.index() == 0; }
@@ -49,12 +58,12 @@ class [[nodiscard]] Result final {
     // Empty when there is a value.
     const std::string& message() const {
         static const std::string none;
-        return ok() ? none : std::get<1>(state_);
+        return ok() ? none : std::get<1>(state_).message();
     }
-    Status status() const { return ok() ? Status() : Status::Error(message()); }
+    Status status() const { return ok() ? Status() : std::get<1>(state_); }
 
   private:
-    std::variant<T, std::string> state_;
+    std::variant<T, Status> state_;
 };
 
 }  // namespace korvale

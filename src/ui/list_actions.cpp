@@ -5,8 +5,10 @@
 #include <QTreeWidget>
 
 #include "catalogue_table.h"
+#include "data_files.h"
 #include "failure_message.h"
 #include "main_window.h"
+#include "session.h"
 
 namespace korvale {
 
@@ -17,7 +19,8 @@ Category SelectedCategory(const QTreeWidget& tree) {
 bool PutFilter(TForm1& form, CatalogueTable& table, const std::string& filter) {
     const Status status = table.SetFilter(filter);
     if (!status)
-        ShowFailure(form, kListsNotRead, "Filter " + filter + " refused", status);
+        ShowFailure(form, kListsNotRead, "Filter " + filter + " refused", status,
+                    FileIn(form.session().DataDir, table.FileName()));
     return status.ok();
 }
 

@@ -9,8 +9,11 @@
 #include "catalogue_tables.h"
 #include "failure_message.h"
 #include "list_actions.h"
+#include "log.h"
 #include "main_window.h"
 #include "session.h"
+#include "station_id.h"
+#include "window_favourites_files.h"
 
 namespace korvale {
 namespace {
@@ -51,19 +54,34 @@ void TForm1::RzShapeButton5Click() {
             category == Category::Recommended ? tables().ADOTable0 : tables().ADOTable3;
         id = source.FieldByPos(0).value_or(std::string());
     }
-    // No station chosen yet (a first run before any start), or an empty list.
-    if (id.empty()) {
+    // No station chosen yet (a first run before any start), or an empty list;
+    // a row whose id is no station id (a damaged list) is no station either.
+    if (!IsStationId(id)) {
+        if (!id.empty())
+            LogWarning("Not a station id, not added to the favourites: " + id);
         ShowMessageAt(kMessageDx, kMessageDy, QString::fromUtf8(kChooseStation));
         return;
     }
 
     CatalogueTable& favourites = tables().ADOTable4;
+    // A favourites file damaged since the tables were read is started again
+    // first, so that this add works at once.
+    switch (RepairFavouritesInWindow(*this)) {
+        case FavouritesFile::Usable:
+            break;
+        case FavouritesFile::Renewed:
+            ReopenTablesFromHandler();
+            break;
+        case FavouritesFile::Unusable:
+            return;
+    }
     if (IsFavourite(favourites, id)) {
         ShowMessageAt(kMessageDx, kMessageDy, QString::fromUtf8("此频道已在收藏列表中"));
         return;
     }
     if (const Status added = favourites.AppendRow("id", id); !added) {
-        ShowFailure(*this, kFavouriteNotAdded, "Favourite " + id + " not added", added);
+        ShowFailure(*this, kFavouriteNotAdded, "Favourite " + id + " not added", added,
+                    FileIn(session().DataDir, kFavouritesFile));
         return;
     }
     if (category != Category::Favourites) {
@@ -108,7 +126,7 @@ void TForm1::RemoveSelectedFavourite() {
     const auto removed = RemoveFavourite(session().DataDir, *id);
     if (!removed.ok()) {
         ShowFailure(*this, kFavouriteNotRemoved, "Favourite " + *id + " not removed",
-                    removed.status());
+                    removed.status(), FileIn(session().DataDir, kFavouritesFile));
         return;
     }
     ReopenTablesFromHandler();
@@ -118,7 +136,7 @@ void TForm1::RemoveSelectedFavourite() {
 
 void TForm1::ReopenTablesFromHandler() {
     if (const Status status = tables().ReopenTables(); !status)
-        ShowFailure(*this, kListsNotRead, "Station lists not reopened", status);
+        ShowListsNotRead(*this, "Station lists not reopened", status, tables().FailedFiles());
 }
 
 }  // namespace korvale

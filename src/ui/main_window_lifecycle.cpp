@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLCDNumber>
 #include <QLabel>
@@ -33,6 +32,7 @@
 #include "table_model.h"
 #include "ui_relay.h"
 #include "volume_bar.h"
+#include "window_favourites_files.h"
 #include "worker.h"
 
 namespace korvale {
@@ -53,21 +53,18 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
     widget->setPalette(p);
 }
 
-// Moves "favor_list.old" over "favor_list.txt" once: the copy is removed after
-// a successful restore so that later changes survive the next start.
-void RestoreFavourites(const std::string& dataDir) {
-    const QString kept = QString::fromStdString(FileIn(dataDir, kFavouritesKeptFile));
-    if (!QFile::exists(kept))
+// Leaves a copy of the default logo in the data folder, written whole like
+// every other file there.
+void CopyDefaultLogo(const Session& s) {
+    std::string bytes;
+    const auto from = FileIn(s.AppDir, kDefaultLogoFile);
+    if (!ReadWholeFile(from, bytes)) {
+        LogWarning("Default logo not copied to temp.gif: cannot read " + from);
         return;
-    std::error_code error;
-    std::filesystem::copy_file(kept.toStdString(), FileIn(dataDir, kFavouritesFile),
-                               std::filesystem::copy_options::overwrite_existing, error);
-    // A failed restore is not reported to the listener; the copy stays for the
-    // next start.
-    if (error)
-        LogWarning("Favourites not restored from " + kept.toStdString() + ": " + error.message());
-    else
-        QFile::remove(kept);
+    }
+    // A failed copy only leaves a line in the log.
+    if (const Status copied = WriteFileAtomically(FileIn(s.DataDir, kLogoCopyFile), bytes); !copied)
+        LogWarning("Default logo not copied to temp.gif: " + copied.message());
 }
 
 }  // namespace
@@ -149,7 +146,10 @@ void TForm1::FormCreate() {
 
     // Favourites kept across an update come back first. A remembered last
     // station lets the logo worker start at once and the play button resume it.
-    RestoreFavourites(s.DataDir);
+    // A damaged favourites file is moved aside and started again, so that
+    // adding works at once.
+    RestoreFavouritesInWindow(*this);
+    RepairFavouritesInWindow(*this);
     state_.WorkFile = FileIn(s.DataDir, kLastStationFile);
     const bool resume = FileExists(state_.WorkFile);
     s.LogoWorkerRun = resume ? RunFlag::Run : RunFlag::AskedToStop;
@@ -182,7 +182,7 @@ void TForm1::FormCreate() {
     s.RecommendListReady = 1;
     s.AreaListReady = 1;
     if (const Status opened = OpenCatalogue(); !opened) {
-        ShowFailure(*this, kListsNotRead, "Station lists not opened", opened);
+        ShowListsNotRead(*this, "Station lists not opened", opened, tables_->FailedFiles());
         return;
     }
     LoadAlternativeAddresses();
@@ -268,14 +268,7 @@ void TForm1::FormClose() {
     Timer2->stop();
 
     ClosingSteps steps;
-    steps.afterLogoWorker = [&s] {
-        std::error_code error;  // a failed copy only leaves a line in the log
-        std::filesystem::copy_file(FileIn(s.AppDir, kDefaultLogoFile),
-                                   FileIn(s.DataDir, kLogoCopyFile),
-                                   std::filesystem::copy_options::overwrite_existing, error);
-        if (error)
-            LogWarning("Default logo not copied to temp.gif: " + error.message());
-    };
+    steps.afterLogoWorker = [&s] { CopyDefaultLogo(s); };
     RunClosingWaits(s, steps);
     if (state_.InstallOnExit && parts_.installOnExit)
         parts_.installOnExit();

@@ -257,7 +257,8 @@ bool TForm1::StartStation() {
         if (written.ok())
             state_.PlaylistDirty = false;
         else
-            ShowFailure(*this, kPlayListNotSaved, "Play list not written", written);
+            ShowFailure(*this, kPlayListNotSaved, "Play list not written", written,
+                        FileIn(s.DataDir, kPlayListFile));
     }
     const bool restart = mode == StartPick::Resume || (sameStation && !audioStarted);
     if (restart)
@@ -287,7 +288,8 @@ bool TForm1::StartStation() {
     const Status remembered = WriteLastStation(FileIn(s.DataDir, kLastStationFile),
                                                {station->id, Label4->text().toStdString()});
     if (!remembered.ok())
-        ShowFailure(*this, kStationNotRemembered, "Last station not written", remembered);
+        ShowFailure(*this, kStationNotRemembered, "Last station not written", remembered,
+                    FileIn(s.DataDir, kLastStationFile));
 
     if (stalled && wmp01) {
         // The monitor leaves a stalled player to us: open the station directly

@@ -3,9 +3,11 @@
 #include <QTreeWidget>
 
 #include "catalogue_tables.h"
+#include "data_files.h"
 #include "failure_message.h"
 #include "filter.h"
 #include "main_window.h"
+#include "session.h"
 
 namespace korvale {
 namespace {
@@ -45,7 +47,8 @@ void TForm1::RzShapeButton6Click() {
     }
     if (!status) {
         // Only a station list without a name column gets here.
-        ShowFailure(*this, kListsNotRead, "Search not filtered", status);
+        ShowFailure(*this, kListsNotRead, "Search not filtered", status,
+                    FileIn(session().DataDir, stations.FileName()));
         return;
     }
     state_.ListFilter = filter;

@@ -10,6 +10,7 @@
 #include "account_file.h"
 #include "atomic_file.h"
 #include "data_files.h"
+#include "file_messages.h"
 #include "installer_script.h"
 #include "log.h"
 #include "named_widget.h"
@@ -80,7 +81,8 @@ bool TForm2::UpdateReminderMarker() {
         return true;
     LogError("Update reminder not changed: " + changed.message());
     if (parts_.showMessage)
-        parts_.showMessage(QString::fromUtf8(kReminderNotChanged));
+        parts_.showMessage(QString::fromStdString(
+            FileFailureText(kReminderNotChanged, FileIn(s.DataDir, kReminderMarkerFile), changed)));
     return false;
 }
 

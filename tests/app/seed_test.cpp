@@ -1,12 +1,19 @@
 #include "seed.h"
 
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "atomic_file.h"
+#include "small_disk.h"
 #include "startup.h"
 #include "temp_dir.h"
 
@@ -137,6 +144,149 @@ TEST(PrepareDataFolder, NamesTheFolderItCannotCreate) {
     ASSERT_FALSE(dataDir.ok());
     const std::string folder = (dir.Path() / "blocker/korvale/kor/").string();
     EXPECT_NE(dataDir.message().find(folder), std::string::npos) << dataDir.message();
+}
+
+}  // namespace
+}  // namespace korvale
+
+namespace korvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Points the data folder rule at `base` for one test.
+class DataFolderBase {
+  public:
+    explicit DataFolderBase(const fs::path& base) {
+        if (const char* old = std::getenv("XDG_DATA_HOME"))
+            old_ = old;
+        setenv("XDG_DATA_HOME", base.c_str(), 1);
+    }
+    DataFolderBase(const DataFolderBase&) = delete;
+    DataFolderBase& operator=(const DataFolderBase&) = delete;
+    ~DataFolderBase() {
+        if (old_)
+            setenv("XDG_DATA_HOME", old_->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+    }
+
+  private:
+    std::optional<std::string> old_;
+};
+
+TEST(SeedCatalogue, AListThatCannotBeWrittenStopsTheSeedingAndSaysWhich) {
+    struct Case {
+        int error;
+        const char* shownStart;
+        bool namesFile;
+    };
+    const Case cases[] = {{ENOSPC, "磁盘空间不足：", false}, {EACCES, "无法写入数据文件：", true}};
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        auto refuseStations = [&c](const fs::path& file, std::string_view bytes) {
+            if (file.filename() == "channel_list.txt")
+                return Status::SystemError("cannot write " + file.string(), c.error);
+            return WriteFileAtomically(file, bytes);
+        };
+        const Status seeded = SeedCatalogue(dir.Slashed(), refuseStations);
+        ASSERT_FALSE(seeded.ok());
+        EXPECT_TRUE(seeded.message().starts_with(c.shownStart)) << seeded.message();
+        EXPECT_NE(
+            seeded.message().find(c.namesFile ? dir.Slashed() + "channel_list.txt" : dir.Slashed()),
+            std::string::npos)
+            << seeded.message();
+        EXPECT_EQ(seeded.errorNumber(), c.error);
+        // Nothing after it is written to fail later with a misleading error.
+        EXPECT_FALSE(dir.Exists("area_list.txt"));
+    }
+}
+
+TEST(PrepareDataFolder, RemovesOnlyLeftoverTemporaryFilesOfInterruptedWrites) {
+    test::TempDir dir;
+    DataFolderBase base(dir.Path());
+    const fs::path folder = dir.Path() / "korvale" / "kor";
+    fs::create_directories(folder);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    for (const char* name :
+         {"favor_list.txt.tmp123456", "channel_list.txt.tmp9", "my notes.txt", "x.tmp"}) {
+        std::ofstream(folder / name) << "left";
+        fs::last_write_time(folder / name, old);
+    }
+    std::ofstream(folder / "last.kor.tmp000001") << "a write under way";
+
+    std::vector<std::string> notices;
+    ASSERT_TRUE(PrepareDataFolder(notices).ok());
+    EXPECT_FALSE(fs::exists(folder / "favor_list.txt.tmp123456"));
+    EXPECT_FALSE(fs::exists(folder / "channel_list.txt.tmp9"));
+    EXPECT_TRUE(fs::exists(folder / "my notes.txt"));
+    EXPECT_TRUE(fs::exists(folder / "x.tmp"));
+    EXPECT_TRUE(fs::exists(folder / "last.kor.tmp000001"));
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST(PrepareDataFolder, MovesDamagedListsAsideAndSeedsThemWithOneNoticeEach) {
+    struct Case {
+        const char* file;
+        const char* seed;  // the seed's source, empty for the type list
+        std::string damaged;
+    };
+    const std::string garbage("\xff\xfe\x00garbage|\r\n\x81", 13);
+    const Case cases[] = {
+        {"channel_list.txt", "resources/seed/channel_list.txt", ""},
+        {"channel_list.txt", "resources/seed/channel_list.txt",
+         "100001|CNR|State|4|1|u|0|9|0|0|1\n"},
+        {"recommend_list.txt", "resources/seed/recommend_list.txt", garbage},
+        {"area_list.txt", "resources/seed/area_list.txt", "id|name\r\n2001|x\n"},
+        {"type_list.txt", "", "id|name|name_en\r\n"},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        DataFolderBase base(dir.Path());
+        const fs::path folder = dir.Path() / "korvale" / "kor";
+        fs::create_directories(folder);
+        std::ofstream(folder / c.file, std::ios::binary) << c.damaged;
+
+        std::vector<std::string> notices;
+        ASSERT_TRUE(PrepareDataFolder(notices).ok()) << c.file;
+        std::string seeded;
+        ASSERT_TRUE(ReadWholeFile(folder / c.file, seeded));
+        EXPECT_EQ(seeded, *c.seed ? SourceFile(c.seed) : std::string(kTypeListSeed)) << c.file;
+        auto keptName = fs::path(c.file).replace_extension(".damaged");
+        std::string kept;
+        ASSERT_TRUE(ReadWholeFile(folder / keptName, kept)) << keptName;
+        EXPECT_EQ(kept, c.damaged);
+        ASSERT_EQ(notices.size(), 1u) << c.file;
+        EXPECT_NE(notices[0].find((folder / c.file).string()), std::string::npos) << notices[0];
+        EXPECT_NE(notices[0].find((folder / keptName).string()), std::string::npos) << notices[0];
+        EXPECT_NE(notices[0].find("已损坏"), std::string::npos) << notices[0];
+
+        // The next start finds everything sound and says nothing.
+        ASSERT_TRUE(PrepareDataFolder(notices).ok());
+        EXPECT_TRUE(notices.empty()) << c.file;
+    }
+}
+
+TEST(PrepareDataFolder, SaysInChineseWhichFolderItCannotCreate) {
+    test::TempDir dir;
+    dir.Write("blocker", "a file where a folder should be");
+    DataFolderBase base(dir.Path() / "blocker");
+    auto dataDir = PrepareDataFolder();
+    ASSERT_FALSE(dataDir.ok());
+    EXPECT_EQ(dataDir.message(),
+              "无法创建数据文件夹：" + (dir.Path() / "blocker/korvale/kor/").string());
+}
+
+TEST(PrepareDataFolder, AFirstStartOnAFullDiskSaysSoWithTheFolder) {
+    const auto report = test::RunOnSmallDisk(32 * 1024, [](const fs::path& disk) {
+        setenv("XDG_DATA_HOME", disk.c_str(), 1);
+        auto dataDir = PrepareDataFolder();
+        return (dataDir.ok() ? std::string("started") : dataDir.message()) + "|" + disk.string();
+    });
+    if (!report)
+        GTEST_SKIP() << "no small disk can be mounted here";
+    const auto disk = report->substr(report->rfind('|') + 1);
+    EXPECT_EQ(*report, "磁盘空间不足：" + disk + "/korvale/kor/|" + disk);
 }
 
 }  // namespace

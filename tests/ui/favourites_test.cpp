@@ -14,6 +14,7 @@
 
 #include "captured_log.h"
 #include "catalogue_tables.h"
+#include "file_messages.h"
 #include "list_window_fixture.h"
 
 namespace korvale::test {
@@ -285,12 +286,99 @@ TEST_F(Favourites, ARemovalThatCannotWriteItsCopyLeavesTheFileAsItWas) {
     test::CapturedLog log;
     MenuOnRow(Child<QTableView>(*form, "DBGridEh1"), 0);
     // The listener reads a plain message; the file and the reason are in the log.
-    ASSERT_EQ(messages, std::vector<std::string>{"收藏频道删除失败"});
+    ASSERT_EQ(messages,
+              std::vector<std::string>{"收藏频道删除失败：" + data.Slashed() + "favor_list.txt"});
     EXPECT_TRUE(log.Contains("favor_list.bak")) << log.Text();
     EXPECT_FALSE(offsets[0].has_value());
     EXPECT_EQ(FavouritesFile(), FavouritesOf({kCentralVoice, kBeijingTraffic}));
     EXPECT_EQ(Names(Child<QTableView>(*form, "DBGridEh1")),
               QStringList({U("中央之声"), U("北京交通台")}));
+}
+
+}  // namespace
+}  // namespace korvale::test
+
+namespace korvale::test {
+namespace {
+
+class DamagedFavourites : public Favourites {
+  protected:
+    std::string RepairedText() const {
+        return FavouritesRepairedText(data.Path() / "favor_list.txt",
+                                      data.Path() / "favor_list.damaged");
+    }
+    void StartAgain() {
+        form.reset();
+        messages.clear();
+        offsets.clear();
+        std::filesystem::remove_all(data.Path() / "favor_list.damaged");
+    }
+};
+
+TEST_F(DamagedFavourites, AreSetAsideWithOneMessageAndAddingWorksAtOnce) {
+    const std::string cases[] = {
+        "",
+        "0\r\n100001\r\n",                        // headerless
+        std::string("\x81\x00\xff|\r\n\x7f", 7),  // garbage
+        "\xff\xfe\r\n0\r\n",                      // invalid GBK header
+    };
+    for (const auto& damaged : cases) {
+        StartAgain();
+        data.Write("favor_list.txt", damaged);
+        Create();
+        EXPECT_EQ(messages, std::vector<std::string>{RepairedText()});
+        EXPECT_EQ(data.Read("favor_list.damaged"), damaged);
+        EXPECT_EQ(FavouritesFile(), FavouritesOf({}));
+
+        session.CurrentStationId = std::string(kHongKongRadio);
+        ClickFavouriteButton();
+        EXPECT_EQ(messages, (std::vector<std::string>{RepairedText(), "收藏频道添加成功！"}));
+        EXPECT_EQ(FavouritesFile(), FavouritesOf({kHongKongRadio}));
+        ClickNode("我的收藏");
+        EXPECT_EQ(Names(Child<QTableView>(*form, "DBGridEh1")), QStringList({U("香港电台")}));
+    }
+}
+
+TEST_F(DamagedFavourites, DamagedWhileTheWindowIsOpenAreStartedAgainBeforeTheAdd) {
+    WriteFavourites({kCentralVoice});
+    Create();
+    data.Write("favor_list.txt", "garbage");
+    session.CurrentStationId = std::string(kBeijingTraffic);
+    ClickFavouriteButton();
+    EXPECT_EQ(messages, (std::vector<std::string>{RepairedText(), "收藏频道添加成功！"}));
+    EXPECT_EQ(data.Read("favor_list.damaged"), "garbage");
+    EXPECT_EQ(FavouritesFile(), FavouritesOf({kBeijingTraffic}));
+}
+
+TEST_F(DamagedFavourites, ARowWhoseIdIsNoStationIdIsNeverStored) {
+    Create();
+    for (const char* id : {"abc", "10000x", "-1"}) {
+        messages.clear();
+        session.CurrentStationId = std::string(id);
+        ClickFavouriteButton();
+        EXPECT_EQ(messages, std::vector<std::string>{"请指定要收藏的频道"}) << id;
+    }
+    EXPECT_EQ(FavouritesFile(), FavouritesOf({}));
+}
+
+TEST_F(DamagedFavourites, ARestoreThatCannotBeWrittenKeepsTheCopyAndSaysWhichFile) {
+    // Favourites kept across an update, and a folder where the file should be:
+    // the restore cannot replace it.
+    data.Write("favor_list.old", FavouritesOf({kCentralVoice}));
+    std::filesystem::remove(data.Path() / "favor_list.txt");
+    std::filesystem::create_directories(data.Path() / "favor_list.txt" / "inside");
+    Create();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0], "收藏频道恢复失败：" + (data.Path() / "favor_list.old").string());
+    EXPECT_EQ(messages[1], RepairedText());
+    EXPECT_EQ(data.Read("favor_list.old"), FavouritesOf({kCentralVoice}));
+    EXPECT_EQ(FavouritesFile(), FavouritesOf({}));
+    // The next start restores it.
+    StartAgain();
+    Create();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(FavouritesFile(), FavouritesOf({kCentralVoice}));
+    EXPECT_FALSE(data.Exists("favor_list.old"));
 }
 
 }  // namespace

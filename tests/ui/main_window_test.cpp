@@ -145,7 +145,8 @@ TEST_F(MainWindow, ShowsATableErrorAndStillOpensTheWindow) {
     std::filesystem::remove(data.Path() / "channel_list.txt");
     auto form = Create();
     // The listener reads a plain message; the file and the reason are in the log.
-    ASSERT_EQ(messages, std::vector<std::string>{"电台列表读取失败"});
+    ASSERT_EQ(messages,
+              std::vector<std::string>{"电台列表读取失败：" + data.Slashed() + "channel_list.txt"});
     EXPECT_TRUE(log.Contains("channel_list.txt")) << log.Text();
     EXPECT_FALSE(offsets[0].has_value());
     EXPECT_TRUE(form->isVisible());

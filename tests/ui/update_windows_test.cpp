@@ -467,7 +467,8 @@ TEST_F(PromptButtons, AMarkerThatCannotBeWrittenKeepsThePromptOpen) {
     Child<QCheckBox>(prompt, "CheckBox1")->setChecked(false);
     prompt.show();
     Child<QPushButton>(prompt, "Button2")->click();
-    EXPECT_EQ(shown, std::vector<std::string>{"提醒设置保存失败"});
+    EXPECT_EQ(shown, std::vector<std::string>{"提醒设置保存失败：" + data.Slashed() +
+                                              "missing/updateV.kor"});
     EXPECT_TRUE(log.Contains("updateV.kor")) << log.Text();
     EXPECT_TRUE(prompt.isVisible());
 }
