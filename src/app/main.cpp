@@ -204,8 +204,7 @@ int main(int argc, char** argv) {
     // dropped and a worker waiting for a message box is let go; then every
     // worker thread is joined.
     curl.AbortTransfers();
-    remote.mpris.reset();  // off the bus before the window it drives goes
-    remote.target.reset();
+    remote.Release();  // off the bus before the window it drives goes
     form.reset();
     korvale::JoinWorkers(session);
     korvale::LogInfo("Korvale ends");

@@ -63,7 +63,12 @@ RemoteWiring::RemoteWiring() = default;
 RemoteWiring::RemoteWiring(RemoteWiring&&) noexcept = default;
 RemoteWiring& RemoteWiring::operator=(RemoteWiring&&) noexcept = default;
 RemoteWiring::~RemoteWiring() {
+    Release();
+}
+
+void RemoteWiring::Release() {
     mpris.reset();  // the service refers to the target
+    target.reset();
 }
 
 RemoteWiring WireDesktopRemote(TForm1& window, QDBusConnection bus) {

@@ -20,6 +20,8 @@ struct RemoteWiring {
     RemoteWiring(RemoteWiring&&) noexcept;
     RemoteWiring& operator=(RemoteWiring&&) noexcept;
     ~RemoteWiring();
+    // Takes the player off the bus, then lets the window go.
+    void Release();
 };
 
 [[nodiscard]] RemoteWiring WireDesktopRemote(TForm1& window, QDBusConnection bus);

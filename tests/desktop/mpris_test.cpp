@@ -76,8 +76,7 @@ class Mpris : public test::PlayWindowTest {
                                    SLOT(Record(QString, QVariantMap, QStringList))));
     }
     void TearDown() override {
-        remote.mpris.reset();
-        remote.target.reset();
+        remote.Release();
         form.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("mpris-client"));
     }
