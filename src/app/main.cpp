@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "alt_address_book.h"
+#include "button_texts.h"
 #include "curl_global.h"
 #include "data_files.h"
 #include "health_outcomes.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QString::fromUtf8(korvale::kApplicationTitle));
     app.setStyleSheet(korvale::KorvaleStyleSheet());
+    korvale::InstallChineseButtonTexts(app);
 
     auto dataDir = korvale::PrepareDataFolder();
     if (!dataDir) {

@@ -32,7 +32,8 @@
 #include "stream_address.h"
 #include "table_model.h"
 #include "ui_relay.h"
-#include "volume_bar.h"
+#include "volume_bar_label.h"
+#include "window_accessibility.h"
 #include "worker.h"
 
 namespace korvale {
@@ -90,6 +91,8 @@ TForm1::TForm1(MainWindowParts parts)
       catalogueMessages_(std::make_unique<WindowCatalogueMessages>(*this)),
       tables_(std::make_unique<CatalogueTables>(*session_, *catalogueMessages_)),
       background_(QString()) {
+    // Before anything of the window is described to screen readers.
+    InstallWindowAccessibility();
     setObjectName(QStringLiteral("TForm1"));
     alternatives_ = parts_.alternatives ? parts_.alternatives : std::make_shared<AltAddressBook>();
     setWindowTitle(QString::fromUtf8("Korvale 网络收音机"));
@@ -206,8 +209,7 @@ void TForm1::FormCreate() {
 
     // The station grid in front, the drill-down panel hidden; the search box
     // shows its placeholder.
-    DBGridEh2->lower();
-    Panel2->lower();
+    ShowListGrid(DBGridEh1);
     SetBackground(Edit1, palette::kSearchBox);
     Edit1->setText(QString::fromUtf8("搜电台"));
 
@@ -251,7 +253,7 @@ void TForm1::BindRecommended() {
 }
 
 void TForm1::DrawVolumeBar(int volume) {
-    Image6->setPixmap(QPixmap::fromImage(PaintVolumeBar(volume)));
+    volumeBar_->ShowVolume(volume);
 }
 
 void TForm1::FormClose() {
