@@ -323,6 +323,8 @@ class TForm1 final : public QWidget {
     void ShowListGrid(QTableView* front);
     // Names the drill-down list after what it lists now.
     void NameDrillDownList();
+    // After a message box: the keyboard is the window's again.
+    void TakeKeyboardBack();
     void SetVolumeFromKeys(int volume);
     void AddFavouriteFromKeys();
     void BackFromKeys();

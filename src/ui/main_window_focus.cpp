@@ -94,6 +94,13 @@ void TForm1::ShowListGrid(QTableView* front) {
     AnnounceChildrenChanged(*this);
 }
 
+void TForm1::TakeKeyboardBack() {
+    // Without a window manager to hand it back, the keyboard would stay with
+    // the closed box and the next key would go nowhere.
+    if (isVisible())
+        activateWindow();
+}
+
 void TForm1::NameDrillDownList() {
     const bool categories = state_.ListLevel == ListKind::AreaList;
     tempdbgrid->setAccessibleName(QString::fromUtf8(categories ? "分类列表" : "电台列表"));

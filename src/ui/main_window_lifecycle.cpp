@@ -297,6 +297,7 @@ void TForm1::ShowMessageAt(int dx, int dy, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::Ok, this);
     box.move(geometry().topLeft() + QPoint(dx, dy));
     box.exec();
+    TakeKeyboardBack();
 }
 
 void TForm1::ShowMessageCentred(const QString& text) {
@@ -305,6 +306,7 @@ void TForm1::ShowMessageCentred(const QString& text) {
         return;
     }
     QMessageBox::warning(this, windowTitle(), text);
+    TakeKeyboardBack();
 }
 
 }  // namespace korvale
