@@ -13,6 +13,7 @@
 
 #include "alt_address_book.h"
 #include "command_line.h"
+#include "button_texts.h"
 #include "curl_global.h"
 #include "data_files.h"
 #include "health_outcomes.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
     // Wayland names the window after the desktop entry, which gives it its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("korvale"));
     app.setStyleSheet(korvale::KorvaleStyleSheet());
+    korvale::InstallChineseButtonTexts(app);
 
     std::vector<std::string> repairedLists;
     auto dataDir = korvale::PrepareDataFolder(repairedLists);

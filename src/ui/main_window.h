@@ -43,6 +43,8 @@ class AltAddressBook;
 class TableModel;
 class WindowCatalogueMessages;
 class UiRelay;
+class VolumeBarLabel;
+class FocusRing;
 class Worker;
 class WorkerHandle;
 struct ListIcons;
@@ -342,6 +344,29 @@ class TForm1 final : public QWidget {
     void SaveListenerSettings();
     QTimer* settingsSave_ = nullptr;
     QMenu* TrayMenu = nullptr;  // the tray icon's menu
+    // Keyboard and screen readers: the focus order and ring, the title
+    // strip's controls, the shortcuts and the keys of the lists
+    // (main_window_focus.cpp, main_window_keys.cpp).
+  private:
+    void SetUpFocus();
+    void SetUpKeys();
+    void SetUpListKeys(QTableView* grid, void (TForm1::*activate)());
+    // Shows `front` in the list area and hides the lists it would cover, so
+    // that screen readers read only the list on screen.
+    void ShowListGrid(QTableView* front);
+    // Names the drill-down list after what it lists now.
+    void NameDrillDownList();
+    // After a message box: the keyboard is the window's again.
+    void TakeKeyboardBack();
+    void SetVolumeFromKeys(int volume);
+    void AddFavouriteFromKeys();
+    void BackFromKeys();
+    void PlayOrStopFromKeys();
+    VolumeBarLabel* volumeBar_ = nullptr;  // `Image6` as a control
+    FocusRing* focusRing_ = nullptr;
+    QToolButton* MenuButton = nullptr;   // the title strip's menu area, for the keyboard
+    QToolButton* HideButton = nullptr;   // the title strip's hide area, for the keyboard
+    QToolButton* CloseButton = nullptr;  // the title strip's close area, for the keyboard
 
   private:
     // Components, named as the rest of the program knows them (tests and

@@ -16,20 +16,25 @@
 #include "main_window.h"
 #include "named_widget.h"
 #include "palette.h"
+#include "skin_button.h"
+#include "volume_bar_label.h"
+#include "window_accessibility.h"
 
 namespace korvale {
 namespace {
 
 QToolButton* MakeButton(QWidget* parent, const char* name, QRect place, const char* face,
                         const QString& tip = {}) {
-    auto* button = MakeNamed<QToolButton>(parent, name, place);
+    QToolButton* button = MakeNamed<SkinButton>(parent, name, place);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
+    // The keyboard reaches every button; a click leaves the focus where it
+    // was, so a list keeps showing its selection.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setIconSize(place.size());
     if (face)
         button->setIcon(QIcon(QString::fromLatin1(":/skin/") + QString::fromLatin1(face)));
-    // The hint exists for screen readers; it is not shown as a tooltip.
+    // The name exists for screen readers; it is not shown as a tooltip.
     if (!tip.isEmpty())
         button->setAccessibleName(tip);
     return button;
@@ -103,7 +108,9 @@ void TForm1::CreateComponents() {
 
     Image5 = MakeNamed<QLabel>(Panel1, "Image5", {264, 93, 106, 7});
     Image5->setPixmap(QPixmap(QStringLiteral(":/skin/volume_frame.png")));
-    Image6 = MakeNamed<QLabel>(Panel1, "Image6", {267, 95, 100, 3});
+    KeepOffAccessibilityTree(*Image5);
+    volumeBar_ = MakeNamed<VolumeBarLabel>(Panel1, "Image6", {267, 95, 100, 3});
+    Image6 = volumeBar_;
     Image6->setAccessibleName(QString::fromUtf8("音量"));
 
     // A seven-segment clock: the unlit segments are a second display showing
@@ -116,15 +123,17 @@ void TForm1::CreateComponents() {
     QPalette unlitColours = unlit->palette();
     unlitColours.setColor(QPalette::WindowText, palette::kClockUnlit);
     unlit->setPalette(unlitColours);
-    unlit->setAccessibleName(QString());
+    KeepOffAccessibilityTree(*unlit);
     VrClock1 = MakeNamed<QLCDNumber>(Panel1, "VrClock1", {10, 23, 129, 26});
     VrClock1->setAttribute(Qt::WA_TranslucentBackground);
     VrClock1->setDigitCount(8);
     VrClock1->setSegmentStyle(QLCDNumber::Flat);
     VrClock1->setFrameShape(QFrame::NoFrame);
     VrClock1->display(QStringLiteral("00:00:00"));
+    VrClock1->setAccessibleName(ClockAccessibleName(QStringLiteral("00:00:00")));
 
     Label2 = MakeNamed<QLabel>(Panel1, "Label2", {41, 54, 90, 16});
+    MarkAsStatusLine(*Label2);
     Label4 = MakeNamed<QLabel>(Panel1, "Label4", {140, 30, 157, 35});
     Label4->setAlignment(Qt::AlignCenter);
     Label4->setWordWrap(true);
@@ -137,6 +146,7 @@ void TForm1::CreateComponents() {
     Image1->setAccessibleName(QString::fromUtf8("电台标志"));
     Image7 = MakeNamed<QLabel>(Panel1, "Image7", {300, 67, 61, 6});
     Image7->setPixmap(QPixmap(QStringLiteral(":/skin/logo_strip.png")));
+    KeepOffAccessibilityTree(*Image7);
 
     // Worker diagnostics, kept hidden and disabled.
     CheckBox1 = MakeNamed<QCheckBox>(Panel1, "CheckBox1", {10, 440, 60, 16});
@@ -167,6 +177,8 @@ void TForm1::CreateComponents() {
     ConnectListRefresh();
     ConnectPlayControls();
     ConnectListenerControls();
+    SetUpFocus();
+    SetUpKeys();
 }
 
 }  // namespace korvale

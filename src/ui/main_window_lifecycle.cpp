@@ -33,6 +33,8 @@
 #include "ui_relay.h"
 #include "volume_bar.h"
 #include "window_favourites_files.h"
+#include "volume_bar_label.h"
+#include "window_accessibility.h"
 #include "worker.h"
 
 namespace korvale {
@@ -87,6 +89,8 @@ TForm1::TForm1(MainWindowParts parts)
       catalogueMessages_(std::make_unique<WindowCatalogueMessages>(*this)),
       tables_(std::make_unique<CatalogueTables>(*session_, *catalogueMessages_)),
       background_(QString()) {
+    // Before anything of the window is described to screen readers.
+    InstallWindowAccessibility();
     setObjectName(QStringLiteral("TForm1"));
     alternatives_ = parts_.alternatives ? parts_.alternatives : std::make_shared<AltAddressBook>();
     setWindowTitle(QString::fromUtf8("Korvale 网络收音机"));
@@ -205,8 +209,7 @@ void TForm1::FormCreate() {
 
     // The station grid in front, the drill-down panel hidden; the search box
     // shows its placeholder.
-    DBGridEh2->lower();
-    Panel2->lower();
+    ShowListGrid(DBGridEh1);
     SetBackground(Edit1, palette::kSearchBox);
     Edit1->setText(QString::fromUtf8("搜电台"));
 
@@ -250,7 +253,7 @@ void TForm1::BindRecommended() {
 }
 
 void TForm1::DrawVolumeBar(int volume) {
-    Image6->setPixmap(QPixmap::fromImage(PaintVolumeBar(volume)));
+    volumeBar_->ShowVolume(volume);
 }
 
 void TForm1::FormClose() {
@@ -289,6 +292,7 @@ void TForm1::ShowMessageAt(int dx, int dy, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::Ok, this);
     box.move(geometry().topLeft() + QPoint(dx, dy));
     box.exec();
+    TakeKeyboardBack();
 }
 
 void TForm1::ShowMessageCentred(const QString& text) {
@@ -297,6 +301,7 @@ void TForm1::ShowMessageCentred(const QString& text) {
         return;
     }
     QMessageBox::warning(this, windowTitle(), text);
+    TakeKeyboardBack();
 }
 
 }  // namespace korvale

@@ -106,6 +106,8 @@ void TForm1::BuildDrillDownGrid() {
     tempdbgrid->setFont(DBGridEh2->font());
     tempModel_ = new TableModel(tempdbgrid);
     MarkUnreachableStations(*tempModel_);
+    SetUpListKeys(tempdbgrid, &TForm1::DBGridxDblClick);
+    setTabOrder(DBGridEh2, tempdbgrid);
     tempdbgrid->show();
 }
 

@@ -40,13 +40,12 @@ void TForm1::RzTreeView1Click() {
 void TForm1::ShowSelectedCategory(bool takeFocus) {
     const auto busy = listChanges_.Enter();
     auto& s = state_;
-    Panel2->lower();
+    Panel2->hide();
     s.PlaylistDirty = true;
     SetFavouriteItemMode(*N2, FavouriteItemMode::Add);
     s.ListLevel = ListKind::StationList;
-    Panel1->raise();
     const auto show = [&](QTableView* grid) {
-        grid->raise();
+        ShowListGrid(grid);
         if (takeFocus)
             grid->setFocus();
     };
@@ -152,7 +151,8 @@ void TForm1::DrillIntoArea() {
         tempModel_->SetTable(&areas);
     }
     Label5->setText(QString::fromStdString(s.BreadcrumbPath.Text()));
-    Panel2->raise();
+    NameDrillDownList();
+    ShowListGrid(tempdbgrid);
     tempdbgrid->setFocus();
 }
 
@@ -172,7 +172,8 @@ void TForm1::DrillIntoType() {
     BuildDrillDownGrid();
     SetFavouriteItemMode(*N2, FavouriteItemMode::Add);
     tempModel_->SetTable(&tables().ADOTable3);
-    Panel2->raise();
+    NameDrillDownList();
+    ShowListGrid(tempdbgrid);
     tempdbgrid->setFocus();
 }
 
@@ -205,6 +206,7 @@ void TForm1::RzShapeButton8Click() {
     BuildDrillDownGrid();
     tempModel_->SetTable(&areas);
     s.ListLevel = ListKind::AreaList;
+    NameDrillDownList();
 }
 
 }  // namespace korvale

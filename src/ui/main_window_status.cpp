@@ -19,6 +19,7 @@
 #include "session.h"
 #include "status_text.h"
 #include "ui_relay.h"
+#include "window_accessibility.h"
 
 namespace korvale {
 namespace {
@@ -128,12 +129,13 @@ void TForm1::ShowStatusLine(const QString& text) {
 
 void TForm1::ShowClock(const std::string& text) {
     const QString shown = QString::fromStdString(text);
+    const QString name = ClockAccessibleName(shown);
     // The timer ticks three times a second and the clock moves once: only a
     // change is painted. The digits are painted; screen readers read the name.
-    if (VrClock1->accessibleName() == shown)
+    if (VrClock1->accessibleName() == name)
         return;
     VrClock1->display(shown);
-    VrClock1->setAccessibleName(shown);
+    VrClock1->setAccessibleName(name);
 }
 
 void TForm1::ShowPlayReconnecting(const std::string& url, bool reconnecting) {

@@ -93,6 +93,7 @@ std::string ListWindowTest::FavouritesFile() const {
 
 TForm1& ListWindowTest::Create() {
     MainWindowParts parts = Parts();
+    parts.player = player;
     AddLoopingWorkers(parts);
     form = Show(std::move(parts));
     form->activateWindow();

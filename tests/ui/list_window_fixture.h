@@ -52,6 +52,8 @@ class ListWindowTest : public WindowTest {
     ListKind Level() const { return form->state().ListLevel; }
 
     std::unique_ptr<TForm1> form;
+    // The player the window gets from Create(); none unless a test sets one.
+    MediaPlayer* player = nullptr;
 };
 
 }  // namespace korvale::test

@@ -67,8 +67,10 @@ class PlayControl : public test::PlayWindowTest {
     }
     std::string Status() const { return Child<QLabel>(*form, "Label2")->text().toStdString(); }
     std::string Name() const { return Child<QLabel>(*form, "Label4")->text().toStdString(); }
+    // The digits the clock shows, as its name reads them after "已收听 ".
     std::string Clock() const {
-        return Child<QLCDNumber>(*form, "VrClock1")->accessibleName().toStdString();
+        const QString name = Child<QLCDNumber>(*form, "VrClock1")->accessibleName();
+        return name.mid(name.indexOf(QLatin1Char(' ')) + 1).toStdString();
     }
     // The clock a minute and five seconds after the start, give or take the test's own time.
     bool ShowsAMinuteAndFive() const {
