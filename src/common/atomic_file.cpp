@@ -24,11 +24,9 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
     return target.parent_path() / name;
 }
 
-}  // namespace
-
-Status WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
+Status WriteWithMode(const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
     const auto temporary = TemporaryBeside(target);
-    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
     if (fd.Get() < 0)
         return FileError("cannot create", temporary);
 
@@ -57,6 +55,16 @@ Status WriteFileAtomically(const std::filesystem::path& target, std::string_view
         return error;
     }
     return {};
+}
+
+}  // namespace
+
+Status WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
+    return WriteWithMode(target, bytes, 0644);
+}
+
+Status WritePrivateFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
+    return WriteWithMode(target, bytes, 0600);
 }
 
 bool FileExists(const std::filesystem::path& path) {

@@ -13,6 +13,10 @@ namespace korvale {
 // half-written file. The error names the file and the reason.
 [[nodiscard]] Status WriteFileAtomically(const std::filesystem::path& target,
                                          std::string_view bytes);
+// The same for a file that holds a secret: the temporary file is created
+// readable and writable by its owner alone, and the target keeps that.
+[[nodiscard]] Status WritePrivateFileAtomically(const std::filesystem::path& target,
+                                                std::string_view bytes);
 
 // Whether something exists at `path`; errors count as "no".
 [[nodiscard]] bool FileExists(const std::filesystem::path& path);

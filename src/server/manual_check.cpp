@@ -62,6 +62,7 @@ void TManualThread::Check() {
     std::string address;
     if (!TakeText(lookup, address))
         return unavailable("the lookup failed");
+    address = AppServerFromLookup(directoryServer_, address);
 
     // A failed configuration request finds no installer.
     std::string config;

@@ -52,7 +52,7 @@ TEST_F(HttpClientTest, SendsTheFixedHeadersAndNoCookies) {
     EXPECT_EQ(r.Header("Accept-Encoding"), "");
 }
 
-TEST_F(HttpClientTest, SendsUserValuesUnencoded) {
+TEST_F(HttpClientTest, SendsTheAccountInTheQuery) {
     const auto answer =
         client.Get(ConfigUrlWithAccount(server.Address(), "u1", "p2"), kMaxTextAnswerBytes);
     ASSERT_TRUE(answer.Ok());
