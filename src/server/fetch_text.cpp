@@ -35,6 +35,8 @@ void LogAnswer(const std::string& url, const HttpAnswer& answer) {
     line += FetchStatusText(answer.status);
     if (answer.httpCode != 0)
         line += ", HTTP " + std::to_string(answer.httpCode);
+    if (!answer.detail.empty())
+        line += " (" + answer.detail + ")";
     if (answer.Ok()) {
         LogDebug(line + ", " + std::to_string(answer.body.size()) + " bytes");
     } else if (answer.status == FetchStatus::Cancelled) {

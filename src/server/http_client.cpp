@@ -184,7 +184,9 @@ HttpAnswer HttpClient::Get(const std::string& url, std::size_t maxBytes, const G
 
     Transfer transfer;
     transfer.maxBytes = maxBytes;
+    char error[CURL_ERROR_SIZE] = {};
     if (curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) != CURLE_OK ||
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error) != CURLE_OK ||
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count())) !=
             CURLE_OK ||
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes)) !=
@@ -231,6 +233,7 @@ HttpAnswer HttpClient::Get(const std::string& url, std::size_t maxBytes, const G
     curl_multi_remove_handle(multi, easy);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
 
     if (abandoned) {
         answer.status = *abandoned;
@@ -238,6 +241,8 @@ HttpAnswer HttpClient::Get(const std::string& url, std::size_t maxBytes, const G
         answer.status = FetchStatus::Failed;
     } else {
         answer.status = StatusOf(result, answer.httpCode, transfer);
+        if (result != CURLE_OK)
+            answer.detail = error[0] != '\0' ? error : curl_easy_strerror(result);
     }
     if (answer.status == FetchStatus::Ok)
         answer.body = std::move(transfer.body);

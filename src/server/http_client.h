@@ -25,6 +25,7 @@ struct HttpAnswer {
     FetchStatus status = FetchStatus::Failed;
     long httpCode = 0;  // 0 when no status line arrived
     std::string body;
+    std::string detail;  // libcurl's word on a failed transfer, for the log
 
     [[nodiscard]] bool Ok() const { return status == FetchStatus::Ok; }
 };
