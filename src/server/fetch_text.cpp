@@ -57,8 +57,17 @@ HttpAnswer FetchText(Session& session, HttpClient& client, const std::string& ur
         LogAnswer(url, cancelled);
         return cancelled;
     }
-    HttpAnswer answer = client.Get(url, maxBytes, giveUp);
-    ReleaseHttp(session);
+    // Handed back however the request ends, an exception included, so that
+    // no other worker waits for the client for ever.
+    struct Turn {
+        Session& session;
+        ~Turn() { ReleaseHttp(session); }
+    };
+    HttpAnswer answer;
+    {
+        Turn turn{session};
+        answer = client.Get(url, maxBytes, giveUp);
+    }
     LogAnswer(url, answer);
     return answer;
 }

@@ -62,6 +62,12 @@ void TMyThread::Execute() {
     s_.SyncWorkerRun = RunFlag::Stopped;
 }
 
+void TMyThread::ExecuteFailed(const std::string& what) {
+    failure_ = Status::Error(what);
+    // Nothing is left to wait for at the close.
+    s_.SyncWorkerRun = RunFlag::Stopped;
+}
+
 void TMyThread::LogHowSynchronisationEnded() const {
     if (synchronised_)
         LogInfo("Synchronisation done");
