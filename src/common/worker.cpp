@@ -1,5 +1,6 @@
 #include "worker.h"
 
+#include <exception>
 #include <string>
 #include <system_error>
 
@@ -10,9 +11,27 @@ namespace korvale {
 Worker::~Worker() = default;
 
 void Worker::Run() {
-    Execute();
+    std::string failure;
+    try {
+        Execute();
+    } catch (const std::exception& error) {
+        failure = error.what();
+    } catch (...) {
+        failure = "an exception of unknown type";
+    }
+    if (!failure.empty()) {
+        // A worker that cannot go on ends alone; the program goes on.
+        try {
+            LogError("A worker ended on an exception: " + failure);
+            ExecuteFailed(failure);
+        } catch (...) {
+            // Nothing is left to tell, and nothing may leave the thread.
+        }
+    }
     MarkFinished();
 }
+
+void Worker::ExecuteFailed(const std::string&) {}
 
 void Worker::MarkFinished() {
     {

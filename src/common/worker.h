@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,10 @@ class Worker : public std::enable_shared_from_this<Worker> {
 
   protected:
     virtual void Execute() = 0;
+    // Called on the worker's thread when an exception ended Execute (it has
+    // been logged already), so that the worker can report the failure the
+    // way it reports its others. No exception ever leaves the thread.
+    virtual void ExecuteFailed(const std::string& what);
 
   private:
     friend class WorkerHandle;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 struct curl_slist;
 
@@ -25,6 +26,15 @@ using CurlList = std::unique_ptr<curl_slist, CurlListFree>;
 // (requests run on worker threads), a plain GET, no proxy, not even one the
 // environment names, and only `protocols` ("http" or "http,https"), also after
 // a redirect. Null when libcurl refuses any of it.
+//
+// HTTPS is verified fully (the peer's chain against the certificate store and
+// its name against the host), with the system's store unless
+// UseCertificateAuthorities named another.
 [[nodiscard]] CurlEasy NewCurlEasy(const char* protocols);
+
+// For tests with an authority of their own: every handle made from now on
+// trusts only the certificates in the PEM file `pemFile`; empty returns to
+// the system's store.
+void UseCertificateAuthorities(std::string pemFile);
 
 }  // namespace korvale

@@ -35,6 +35,8 @@ void LogAnswer(const std::string& url, const HttpAnswer& answer) {
     line += FetchStatusText(answer.status);
     if (answer.httpCode != 0)
         line += ", HTTP " + std::to_string(answer.httpCode);
+    if (!answer.detail.empty())
+        line += " (" + answer.detail + ")";
     if (answer.Ok()) {
         LogDebug(line + ", " + std::to_string(answer.body.size()) + " bytes");
     } else if (answer.status == FetchStatus::Cancelled) {
@@ -55,8 +57,17 @@ HttpAnswer FetchText(Session& session, HttpClient& client, const std::string& ur
         LogAnswer(url, cancelled);
         return cancelled;
     }
-    HttpAnswer answer = client.Get(url, maxBytes, giveUp);
-    ReleaseHttp(session);
+    // Handed back however the request ends, an exception included, so that
+    // no other worker waits for the client for ever.
+    struct Turn {
+        Session& session;
+        ~Turn() { ReleaseHttp(session); }
+    };
+    HttpAnswer answer;
+    {
+        Turn turn{session};
+        answer = client.Get(url, maxBytes, giveUp);
+    }
     LogAnswer(url, answer);
     return answer;
 }

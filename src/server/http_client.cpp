@@ -1,6 +1,8 @@
 #include "http_client.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <exception>
 #include <optional>
 
 #include <curl/curl.h>
@@ -23,22 +25,73 @@ struct Transfer {
     std::size_t maxBytes = 0;
     bool tooLarge = false;
     Clock::time_point lastActivity = Clock::now();
+    std::uint64_t received = 0;  // head and body bytes, for the speed test
+};
+
+// Ends a request that is too slow: silent, trickling or past its deadline.
+class SpeedWatch {
+  public:
+    SpeedWatch(milliseconds readTimeout, milliseconds deadline)
+        : readTimeout_(readTimeout),
+          start_(Clock::now()),
+          deadlineAt_(start_ + deadline),
+          windowStart_(start_),
+          leastPerWindow_(std::max<std::uint64_t>(
+              1, HttpClient::kLowestBytesPerSecond *
+                     static_cast<std::uint64_t>(readTimeout.count()) / 1000)) {}
+
+    // True when the request must end now; else how long it may wait at most.
+    [[nodiscard]] bool TooSlow(const Transfer& transfer, milliseconds& wait) {
+        const auto now = Clock::now();
+        if (now >= deadlineAt_ || now - transfer.lastActivity >= readTimeout_)
+            return true;
+        if (now - windowStart_ >= readTimeout_) {
+            if (transfer.received - windowBytes_ < leastPerWindow_)
+                return true;
+            windowStart_ = now;
+            windowBytes_ = transfer.received;
+        }
+        const auto until = [now](Clock::time_point at) {
+            return std::chrono::duration_cast<milliseconds>(at - now);
+        };
+        wait = std::min({until(transfer.lastActivity + readTimeout_),
+                         until(windowStart_ + readTimeout_), until(deadlineAt_), kGiveUpCheck});
+        wait = std::max(wait, milliseconds(1));
+        return false;
+    }
+
+  private:
+    milliseconds readTimeout_;
+    Clock::time_point start_;
+    Clock::time_point deadlineAt_;
+    Clock::time_point windowStart_;
+    std::uint64_t windowBytes_ = 0;
+    std::uint64_t leastPerWindow_;
 };
 
 std::size_t ReceiveBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
     transfer.lastActivity = Clock::now();
+    transfer.received += bytes;
     if (bytes > transfer.maxBytes - std::min(transfer.maxBytes, transfer.body.size())) {
         transfer.tooLarge = true;
         return 0;  // ends the transfer with a write error
     }
-    transfer.body.append(data, bytes);
+    // No exception may cross libcurl's C frames; a failed append ends the
+    // transfer like any write error.
+    try {
+        transfer.body.append(data, bytes);
+    } catch (const std::exception&) {
+        return 0;
+    }
     return bytes;
 }
 
 std::size_t ReceiveHeader(char*, std::size_t size, std::size_t count, void* user) {
-    static_cast<Transfer*>(user)->lastActivity = Clock::now();
+    auto& transfer = *static_cast<Transfer*>(user);
+    transfer.lastActivity = Clock::now();
+    transfer.received += size * count;
     return size * count;
 }
 
@@ -70,7 +123,7 @@ struct HttpClient::Handles {
 
     bool Create() {
         multi.reset(curl_multi_init());
-        easy = NewCurlEasy("http");
+        easy = NewCurlEasy("http,https");
         if (!multi || !easy)
             return false;
         for (const char* header : {"Accept: text/html, */*", "Accept-Language: zh-cn",
@@ -107,6 +160,14 @@ milliseconds HttpClient::ReadTimeout() const {
     return milliseconds(readTimeoutMs_.load());
 }
 
+void HttpClient::SetDeadline(milliseconds deadline) {
+    deadlineMs_.store(std::max<long>(1, static_cast<long>(deadline.count())));
+}
+
+milliseconds HttpClient::Deadline() const {
+    return milliseconds(deadlineMs_.load());
+}
+
 HttpAnswer HttpClient::Get(const std::string& url, std::size_t maxBytes, const GiveUp& giveUp) {
     CurlTransferMark mark;
     std::lock_guard lock(mutex_);
@@ -123,7 +184,9 @@ HttpAnswer HttpClient::Get(const std::string& url, std::size_t maxBytes, const G
 
     Transfer transfer;
     transfer.maxBytes = maxBytes;
+    char error[CURL_ERROR_SIZE] = {};
     if (curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) != CURLE_OK ||
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error) != CURLE_OK ||
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count())) !=
             CURLE_OK ||
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes)) !=
@@ -135,6 +198,7 @@ HttpAnswer HttpClient::Get(const std::string& url, std::size_t maxBytes, const G
     }
 
     std::optional<FetchStatus> abandoned;
+    SpeedWatch speed(timeout, Deadline());
     for (;;) {
         int running = 0;
         if (curl_multi_perform(multi, &running) != CURLM_OK) {
@@ -147,13 +211,11 @@ HttpAnswer HttpClient::Get(const std::string& url, std::size_t maxBytes, const G
             abandoned = FetchStatus::Cancelled;
             break;
         }
-        const auto silence =
-            std::chrono::duration_cast<milliseconds>(Clock::now() - transfer.lastActivity);
-        if (silence >= timeout) {
+        milliseconds wait{0};
+        if (speed.TooSlow(transfer, wait)) {
             abandoned = FetchStatus::TimedOut;
             break;
         }
-        const auto wait = std::clamp(timeout - silence, milliseconds(1), kGiveUpCheck);
         curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
     }
 
@@ -171,6 +233,7 @@ HttpAnswer HttpClient::Get(const std::string& url, std::size_t maxBytes, const G
     curl_multi_remove_handle(multi, easy);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
 
     if (abandoned) {
         answer.status = *abandoned;
@@ -178,6 +241,8 @@ HttpAnswer HttpClient::Get(const std::string& url, std::size_t maxBytes, const G
         answer.status = FetchStatus::Failed;
     } else {
         answer.status = StatusOf(result, answer.httpCode, transfer);
+        if (result != CURLE_OK)
+            answer.detail = error[0] != '\0' ? error : curl_easy_strerror(result);
     }
     if (answer.status == FetchStatus::Ok)
         answer.body = std::move(transfer.body);

@@ -13,7 +13,8 @@ namespace korvale {
 enum class FetchStatus {
     Ok,            // a 2xx answer, body complete
     NoConnection,  // the server could not be reached or resolved
-    TimedOut,      // no byte arrived within the read time-out
+    TimedOut,      // too slow: silent for the read time-out, slower than the
+                   // lowest speed or past the request's deadline
     HttpError,     // the server answered with a status other than 2xx
     TooLarge,      // the body passed the caller's bound
     Cancelled,     // the caller gave up (closing) before the answer was in
@@ -24,6 +25,7 @@ struct HttpAnswer {
     FetchStatus status = FetchStatus::Failed;
     long httpCode = 0;  // 0 when no status line arrived
     std::string body;
+    std::string detail;  // libcurl's word on a failed transfer, for the log
 
     [[nodiscard]] bool Ok() const { return status == FetchStatus::Ok; }
 };
@@ -31,14 +33,20 @@ struct HttpAnswer {
 // Stop test for a request: checked while it waits; true abandons it.
 using GiveUp = std::function<bool()>;
 
-// The program's one HTTP client, `IdHTTP1`: plain GETs with the fixed request
-// headers, no cookies, no proxy and a read time-out, on libcurl. One request
-// at a time; callers take turns through the session's `HttpBusy` (FetchText).
-// The read time-out may be changed from any thread and applies from the next
-// request on.
+// The program's one HTTP client, `IdHTTP1`: GETs over HTTP (or HTTPS, fully
+// verified) with the fixed request headers, no cookies, no proxy and a read
+// time-out, on libcurl. One request at a time; callers take turns through the
+// session's `HttpBusy` (FetchText). The read time-out and the deadline may be
+// changed from any thread and apply from the next request on.
 class HttpClient final {
   public:
     static constexpr std::chrono::milliseconds kInitialReadTimeout{10000};
+    // No request, however steadily it trickles in, takes longer than this.
+    static constexpr std::chrono::milliseconds kInitialDeadline{180000};
+    // Within every read time-out a request must bring this many bytes per
+    // second of it, so that a server sending a byte now and then fails the
+    // request like a silent one.
+    static constexpr std::size_t kLowestBytesPerSecond = 256;
 
     HttpClient();
     ~HttpClient();
@@ -47,9 +55,13 @@ class HttpClient final {
 
     void SetReadTimeout(std::chrono::milliseconds timeout);
     [[nodiscard]] std::chrono::milliseconds ReadTimeout() const;
+    void SetDeadline(std::chrono::milliseconds deadline);
+    [[nodiscard]] std::chrono::milliseconds Deadline() const;
 
     // One GET. The read time-out bounds every silence: connecting, waiting for
-    // the answer and each pause inside it. `giveUp` is asked about every
+    // the answer and each pause inside it; each read time-out's worth of the
+    // request must also bring kLowestBytesPerSecond, and the whole request
+    // ends at the deadline. `giveUp` is asked about every
     // 100 ms while the request waits; the program's end
     // (CurlGlobal::AbortTransfers) cancels it the same way.
     [[nodiscard]] HttpAnswer Get(const std::string& url, std::size_t maxBytes,
@@ -59,6 +71,7 @@ class HttpClient final {
     struct Handles;
 
     std::atomic<long> readTimeoutMs_{kInitialReadTimeout.count()};
+    std::atomic<long> deadlineMs_{kInitialDeadline.count()};
     std::mutex mutex_;  // guards handles_; taking turns makes it uncontended
     std::unique_ptr<Handles> handles_;
 };

@@ -9,15 +9,15 @@
 
 namespace korvale {
 
-// The detached signature of an installer lies beside it: its URL + ".sig",
-// kSignatureBytes raw bytes.
+// The signature record of an installer (SignatureRecord) lies beside it: its
+// URL + ".sig".
 inline constexpr std::string_view kSignatureSuffix = ".sig";
-// Answers larger than this are not a signature.
-inline constexpr std::size_t kMaxSignatureBytes = 4096;
 
-// The check a downloaded installer must pass before it may ever run: fetches
-// the signature from the installer's URL + ".sig" and verifies the file
-// against `key`. A missing, unreadable or wrong signature fails it.
+// The check a downloaded installer must pass before it may ever run. Before
+// the transfer it fetches the signature record from the installer's URL +
+// ".sig" (no record, no download) and states the record's size as the
+// download's limit; afterwards it verifies the file, read in pieces, against
+// `key`. A missing, malformed or wrong signature fails it.
 [[nodiscard]] DownloadCheck SignedInstallerCheck(PublicKey key);
 
 }  // namespace korvale

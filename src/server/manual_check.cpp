@@ -37,6 +37,12 @@ void TManualThread::Execute() {
     s_.ManualCheckState = ManualCheckPhase::Ended;
 }
 
+void TManualThread::ExecuteFailed(const std::string&) {
+    if (messages_ && !Closing())
+        messages_->ShowMessage(kUpdateServiceUnavailable);
+    s_.ManualCheckState = ManualCheckPhase::Ended;
+}
+
 void TManualThread::Check() {
     const auto unavailable = [this](const char* why) {
         LogWarning(std::string("Update check: the update service is unavailable: ") + why);
@@ -62,6 +68,7 @@ void TManualThread::Check() {
     std::string address;
     if (!TakeText(lookup, address))
         return unavailable("the lookup failed");
+    address = AppServerFromLookup(directoryServer_, address);
 
     // A failed configuration request finds no installer.
     std::string config;

@@ -45,6 +45,8 @@ class TManualThread final : public Worker {
 
   protected:
     void Execute() override;
+    // Shown like any other failure of the check.
+    void ExecuteFailed(const std::string& what) override;
 
   private:
     [[nodiscard]] bool Closing() const;

@@ -1,8 +1,15 @@
 #include "signature.h"
 
-#include <sodium.h>
+#include <cerrno>
+#include <charconv>
+#include <system_error>
+#include <vector>
 
-#include "atomic_file.h"
+#include <fcntl.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include "file_descriptor.h"
 
 namespace korvale {
 namespace {
@@ -25,6 +32,11 @@ int HexDigit(char c) {
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+bool Verdict(crypto_sign_state& state, std::string_view signature, const PublicKey& key) {
+    return crypto_sign_final_verify(
+               &state, reinterpret_cast<const unsigned char*>(signature.data()), key.data()) == 0;
 }
 
 }  // namespace
@@ -62,17 +74,87 @@ const PublicKey& ReleasePublicKey() {
 bool VerifyDetached(std::string_view message, std::string_view signature, const PublicKey& key) {
     if (signature.size() != kSignatureBytes || !SodiumReady())
         return false;
-    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
-                                       reinterpret_cast<const unsigned char*>(message.data()),
-                                       message.size(), key.data()) == 0;
+    crypto_sign_state state;
+    crypto_sign_init(&state);
+    crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(message.data()),
+                       message.size());
+    return Verdict(state, signature, key);
 }
 
-bool VerifyFileSignature(const std::string& file, std::string_view signature,
-                         const PublicKey& key) {
-    std::string contents;
-    if (!ReadWholeFile(file, contents))
+bool VerifyFileSignature(const std::string& file, std::string_view signature, const PublicKey& key,
+                         const std::function<bool()>& cancelled) {
+    if (signature.size() != kSignatureBytes || !SodiumReady())
         return false;
-    return VerifyDetached(contents, signature, key);
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0)
+        return false;
+    crypto_sign_state state;
+    crypto_sign_init(&state);
+    std::vector<unsigned char> piece(kVerifyPieceBytes);
+    for (;;) {
+        if (cancelled && cancelled())
+            return false;
+        const ssize_t n = ::read(fd.Get(), piece.data(), piece.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        crypto_sign_update(&state, piece.data(), static_cast<unsigned long long>(n));
+    }
+    return Verdict(state, signature, key);
+}
+
+std::optional<SignatureRecord> ParseSignatureRecord(std::string_view text) {
+    if (text.size() > kMaxSignatureRecordBytes)
+        return std::nullopt;
+    SignatureRecord record;
+    bool signed_ = false;
+    while (!text.empty()) {
+        const auto lf = text.find('\n');
+        if (lf == std::string_view::npos)
+            return std::nullopt;  // every line ends
+        auto line = text.substr(0, lf);
+        text.remove_prefix(lf + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos)
+            return std::nullopt;
+        const auto key = line.substr(0, equals);
+        const auto value = line.substr(equals + 1);
+        if (key == "size" && !record.size) {
+            std::uint64_t size = 0;
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), size);
+            if (value.empty() || error != std::errc() || end != value.data() + value.size())
+                return std::nullopt;
+            record.size = size;
+        } else if (key == "ed25519ph" && !signed_ && value.size() == 2 * kSignatureBytes) {
+            for (std::size_t i = 0; i < kSignatureBytes; ++i) {
+                const int high = HexDigit(value[2 * i]);
+                const int low = HexDigit(value[2 * i + 1]);
+                if (high < 0 || low < 0)
+                    return std::nullopt;
+                record.signature.push_back(static_cast<char>(high * 16 + low));
+            }
+            signed_ = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!signed_)
+        return std::nullopt;
+    return record;
+}
+
+std::string FormatSignatureRecord(const SignatureRecord& record) {
+    std::string text;
+    if (record.size)
+        text += "size=" + std::to_string(*record.size) + "\n";
+    text += "ed25519ph=" + ToHex(record.signature) + "\n";
+    return text;
 }
 
 }  // namespace korvale

@@ -2,13 +2,17 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace korvale {
 
-// Detached Ed25519 signatures (libsodium's crypto_sign) over whole files.
+// Detached Ed25519ph signatures (libsodium's multi-part crypto_sign: Ed25519
+// over the file's SHA-512), so that a file of any size is checked while it is
+// read in pieces, never held in memory whole.
 inline constexpr std::size_t kPublicKeyBytes = 32;
 inline constexpr std::size_t kSecretKeyBytes = 64;
 inline constexpr std::size_t kSignatureBytes = 64;
@@ -26,8 +30,26 @@ using PublicKey = std::array<unsigned char, kPublicKeyBytes>;
 [[nodiscard]] bool VerifyDetached(std::string_view message, std::string_view signature,
                                   const PublicKey& key);
 
-// The same for the whole contents of `file`; false when it cannot be read.
+// The same for the whole contents of `file`, read in pieces of
+// kVerifyPieceBytes; false when it cannot be read or `cancelled` turns true.
+inline constexpr std::size_t kVerifyPieceBytes = 64 * 1024;
 [[nodiscard]] bool VerifyFileSignature(const std::string& file, std::string_view signature,
-                                       const PublicKey& key);
+                                       const PublicKey& key,
+                                       const std::function<bool()>& cancelled = {});
+
+// The signature record served beside a release file, text lines ended by LF
+// (or CR LF):
+//   size=<the file's size in bytes, decimal>     optional
+//   ed25519ph=<the signature, 128 hexadecimal digits>
+// Any other line, a repeated key or a malformed value makes it no record.
+struct SignatureRecord {
+    std::optional<std::uint64_t> size;
+    std::string signature;  // kSignatureBytes raw bytes
+    bool operator==(const SignatureRecord&) const = default;
+};
+inline constexpr std::size_t kMaxSignatureRecordBytes = 4096;
+
+[[nodiscard]] std::optional<SignatureRecord> ParseSignatureRecord(std::string_view text);
+[[nodiscard]] std::string FormatSignatureRecord(const SignatureRecord& record);
 
 }  // namespace korvale

@@ -62,6 +62,12 @@ void TMyThread::Execute() {
     s_.SyncWorkerRun = RunFlag::Stopped;
 }
 
+void TMyThread::ExecuteFailed(const std::string& what) {
+    failure_ = Status::Error(what);
+    // Nothing is left to wait for at the close.
+    s_.SyncWorkerRun = RunFlag::Stopped;
+}
+
 void TMyThread::LogHowSynchronisationEnded() const {
     if (synchronised_)
         LogInfo("Synchronisation done");
@@ -93,6 +99,7 @@ void TMyThread::Synchronise() {
     std::string appServer;
     if (!LookUpAppServer(appServer) || StopRequested())
         return;
+    appServer = AppServerFromLookup(directoryServer_, appServer);
     s_.AppServer = appServer;
     s_.LogoWorkerRun = RunFlag::Run;
     s_.ServerKnown = 1;
@@ -104,8 +111,20 @@ void TMyThread::Synchronise() {
     std::string config;
     AccountFile account;  // stored version and channel stay empty at a first start
 
-    if (!FileExists(accountPath)) {
-        LogInfo("No account yet: asking the server for one");
+    StoredAccount stored = LoadAccountFile(accountPath);
+    if (stored.state == StoredAccountState::Unreadable) {
+        failure_ = Status::Error(stored.why);
+        return;
+    }
+    if (stored.state == StoredAccountState::Damaged) {
+        // Nothing in it can be trusted to go into a request; the new account
+        // replaces it.
+        LogWarning("The account file " + accountPath + " is damaged (" + stored.why +
+                   "): it is discarded and a new account is asked for");
+    }
+    if (stored.state != StoredAccountState::Sound) {
+        if (stored.state == StoredAccountState::Missing)
+            LogInfo("No account yet: asking the server for one");
         const auto answer = FetchText(s_, client_, ConfigUrl(appServer), kMaxTextAnswerBytes, stop);
         if (answer.status == FetchStatus::Cancelled)
             return;
@@ -117,12 +136,7 @@ void TMyThread::Synchronise() {
         if (!failure_)
             return;
     } else {
-        auto stored = ReadAccountFile(accountPath);
-        if (!stored) {
-            failure_ = Status::Error("cannot read " + accountPath);
-            return;
-        }
-        account = std::move(*stored);
+        account = std::move(stored.account);
         const auto answer = FetchText(
             s_, client_, ConfigUrlWithAccount(appServer, account.userId, account.password),
             kMaxTextAnswerBytes, stop);

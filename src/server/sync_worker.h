@@ -49,6 +49,7 @@ class TMyThread final : public Worker {
 
   protected:
     void Execute() override;
+    void ExecuteFailed(const std::string& what) override;
 
   private:
     [[nodiscard]] bool StopRequested() const;

@@ -81,6 +81,8 @@ DownloadOutcome tform6::ShowDownloadDialog(const std::string& url, const std::st
             return DownloadOutcome::Failed;
         case kRejected:
             return DownloadOutcome::Rejected;
+        case kTooLarge:
+            return DownloadOutcome::TooLarge;
         default:
             return DownloadOutcome::Cancelled;
     }
@@ -171,7 +173,9 @@ void tform6::DownloadComplete(const Sender& sender) {
 
 void tform6::DownloadError(const Sender& sender, korvale::DownloadError error) {
     if (IsCurrent(sender))
-        done(error == korvale::DownloadError::Rejected ? kRejected : kAbort);
+        done(error == korvale::DownloadError::Rejected   ? kRejected
+             : error == korvale::DownloadError::TooLarge ? kTooLarge
+                                                         : kAbort);
 }
 
 void tform6::btnCancelClick() {

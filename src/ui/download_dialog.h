@@ -31,6 +31,7 @@ class tform6 final : public QDialog {
     static constexpr int kCancel = 2;
     static constexpr int kAbort = 3;
     static constexpr int kRejected = 4;
+    static constexpr int kTooLarge = 5;
 
     explicit tform6(QWidget* owner = nullptr);
     ~tform6() override;

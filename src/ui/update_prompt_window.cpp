@@ -123,6 +123,9 @@ void TForm2::Button1Click() {
         case DownloadOutcome::Failed:
             say("下载失败");
             break;
+        case DownloadOutcome::TooLarge:
+            say("升级文件下载失败");
+            break;
         case DownloadOutcome::Cancelled:
             say("下载已取消");
             break;

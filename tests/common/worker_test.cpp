@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -156,6 +159,51 @@ TEST_F(WorkerThreads, AHandleThatStartedNothingIsNotRunningAndJoinsAtOnce) {
     EXPECT_FALSE(handle);
     handle.Join();
     EXPECT_FALSE(handle.Running());
+}
+
+}  // namespace
+}  // namespace korvale
+
+namespace korvale {
+namespace {
+
+// Throws from its Execute and notes what it was told afterwards.
+class ThrowingWorker final : public Worker {
+  public:
+    explicit ThrowingWorker(int kind) : kind_(kind) {}
+    std::string reported;
+    bool reportedTwice = false;
+
+  protected:
+    void Execute() override {
+        if (kind_ == 0)
+            throw std::bad_alloc();
+        if (kind_ == 1)
+            throw std::runtime_error("cannot go on");
+        throw 42;
+    }
+    void ExecuteFailed(const std::string& what) override {
+        reportedTwice = !reported.empty();
+        reported = what.empty() ? "?" : what;
+    }
+
+  private:
+    int kind_;
+};
+
+TEST(WorkerFailures, AnExceptionEndsTheWorkerAloneAndIsReportedOnce) {
+    for (int kind : {0, 1, 2}) {
+        SCOPED_TRACE(kind);
+        auto worker = std::make_shared<ThrowingWorker>(kind);
+        WorkerHandle handle;
+        ASSERT_TRUE(handle.Start(worker).ok());
+        EXPECT_TRUE(worker->WaitFinished(kPatience));
+        handle.Join();
+        EXPECT_FALSE(worker->reported.empty());
+        EXPECT_FALSE(worker->reportedTwice);
+        if (kind == 1)
+            EXPECT_EQ(worker->reported, "cannot go on");
+    }
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include "file_download.h"
 
 #include <filesystem>
+#include <new>
 #include <set>
 
+#include "captured_log.h"
 #include "installer_check.h"
 #include "protocol.h"
 #include "server_fixture.h"
@@ -30,7 +32,8 @@ class FileDownload : public test::ServerFixture {
 
     // Runs a download to its end and records what it reported.
     void Download(const std::string& url, const std::string& target, DownloadCheck check = {},
-                  const std::function<void(TFileDownLoadThread&)>& whileRunning = {}) {
+                  const std::function<void(TFileDownLoadThread&)>& whileRunning = {},
+                  std::optional<DownloadLimits> limits = std::nullopt) {
         auto thread = std::make_shared<TFileDownLoadThread>(
             url, target,
             [this](TFileDownLoadThread&, std::uint64_t progress, std::uint64_t total) {
@@ -54,6 +57,8 @@ class FileDownload : public test::ServerFixture {
                 session.Changed.Notify();
             });
         thread->SetCheck(std::move(check));
+        if (limits)
+            thread->SetLimits(std::move(*limits));
         Started(thread);
         if (whileRunning)
             whileRunning(*thread);
@@ -68,6 +73,14 @@ class FileDownload : public test::ServerFixture {
         for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
             names.insert(entry.path().filename().string());
         return names;
+    }
+
+    void Reset() {
+        std::lock_guard lock(mutex);
+        reports.clear();
+        endings = 0;
+        completed = false;
+        error.reset();
     }
 
     std::mutex mutex;
@@ -195,12 +208,14 @@ TEST_F(FileDownload, TakesAnInstallerOnlyWithItsOwnValidSignature) {
         bool taken;
     };
     const Case cases[] = {
-        {"valid", keys.Sign(bytes), true},
+        {"valid", keys.SignatureRecord(bytes), true},
+        {"valid without a stated size", keys.SignatureRecord(bytes, std::nullopt), true},
         {"missing", std::nullopt, false},
-        {"signed by another key", strangers.Sign(bytes), false},
-        {"for other bytes", keys.Sign(tampered), false},
-        {"truncated", keys.Sign(bytes).substr(0, 40), false},
+        {"signed by another key", strangers.SignatureRecord(bytes), false},
+        {"for other bytes", keys.SignatureRecord(tampered), false},
+        {"truncated", keys.SignatureRecord(bytes).substr(0, 40), false},
         {"not a signature", std::string(5000, 'a'), false},
+        {"the bare signature", keys.Sign(bytes), false},
     };
     server.SetInstaller(bytes);
     for (const auto& c : cases) {
@@ -220,6 +235,140 @@ TEST_F(FileDownload, TakesAnInstallerOnlyWithItsOwnValidSignature) {
         }
     }
     EXPECT_EQ(server.CountRequests(std::string("/") + kLocation + ".sig"), std::size(cases));
+}
+
+}  // namespace
+}  // namespace korvale
+
+namespace korvale {
+namespace {
+
+using test::Endpoint;
+using test::Failure;
+using test::kPatience;
+
+// A check whose preparation states `size` and that verifies nothing.
+DownloadCheck Stating(std::optional<std::uint64_t> size) {
+    return DownloadCheck(
+        [size](const std::string&, const std::function<bool()>&) {
+            return DownloadPlan{true, size};
+        },
+        {});
+}
+
+// The bytes of the files in `folder`, for a disk that holds `capacity` at most.
+DiskRoomProbe DiskOf(std::uint64_t capacity) {
+    return [capacity](const std::filesystem::path& folder) -> std::optional<std::uint64_t> {
+        std::uint64_t used = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            used += entry.file_size();
+        return capacity - std::min(capacity, used);
+    };
+}
+
+TEST_F(FileDownload, StopsAtTheStatedSizeOrTheLimitAndLeavesNoFile) {
+    DownloadLimits small;
+    small.maxBytes = 2u << 20;
+    struct Case {
+        const char* name;
+        Failure failure;  // Endless: an answer that never ends
+        std::optional<std::uint64_t> stated;
+        std::optional<DownloadLimits> limits;
+    };
+    const Case cases[] = {
+        {"endless, size stated", Failure::Endless, 1u << 20, std::nullopt},
+        {"endless, no size stated", Failure::Endless, std::nullopt, small},
+        {"a length larger than stated", Failure::None, 100000, std::nullopt},
+        {"chunks beyond the stated size", Failure::NoLength, 100000, std::nullopt},
+    };
+    server.SetInstaller(test::VariedBytes(300000));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        server.SetFailure(Endpoint::Installer, c.failure);
+        Download(Url(), Target(), Stating(c.stated), {}, c.limits);
+        EXPECT_FALSE(completed);
+        EXPECT_EQ(error, DownloadError::TooLarge);
+        EXPECT_TRUE(Files().empty());
+        std::lock_guard lock(mutex);
+        const auto limit = c.stated.value_or(small.maxBytes);
+        for (const auto& [progress, total] : reports)
+            EXPECT_LE(progress, limit);
+    }
+}
+
+TEST_F(FileDownload, AnExactlyStatedSizeIsTaken) {
+    const auto bytes = test::VariedBytes(300000);
+    server.SetInstaller(bytes);
+    Download(Url(), Target(), Stating(bytes.size()));
+    EXPECT_TRUE(completed);
+    EXPECT_TRUE(dir.Read("apk.exe") == bytes);
+}
+
+TEST_F(FileDownload, StopsWhenTheDiskWouldKeepLessThanItsReserve) {
+    DownloadLimits limits;
+    limits.reserveBytes = 4u << 20;
+    limits.room = DiskOf(limits.reserveBytes + (3u << 20));
+    struct Case {
+        const char* name;
+        Failure failure;
+        std::optional<std::uint64_t> stated;
+        bool requested;  // a stated size too large for the disk is never fetched
+    };
+    const Case cases[] = {
+        {"endless answer", Failure::Endless, std::nullopt, true},
+        {"stated size beyond the room", Failure::None, 5u << 20, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        server.ClearRequests();
+        server.SetFailure(Endpoint::Installer, c.failure);
+        test::CapturedLog log;
+        Download(Url(), Target(), Stating(c.stated), {}, limits);
+        EXPECT_EQ(error, DownloadError::TooLarge);
+        EXPECT_TRUE(Files().empty());
+        EXPECT_EQ(server.CountRequests("/files/"), c.requested ? 1u : 0u);
+        EXPECT_TRUE(log.Contains("the disk lacks room")) << log.Text();
+    }
+}
+
+TEST_F(FileDownload, ATricklingOrEndlessTransferFailsWithinItsLimits) {
+    DownloadLimits limits;
+    limits.lowSpeedTime = std::chrono::seconds(1);
+    limits.deadline = std::chrono::milliseconds(1500);
+    // Endless at 6.4 MB/s would pass 512 MiB only after 80 s.
+    for (const auto failure : {Failure::Trickle, Failure::Endless}) {
+        SCOPED_TRACE(static_cast<int>(failure));
+        Reset();
+        server.SetFailure(Endpoint::Installer, failure);
+        const auto before = std::chrono::steady_clock::now();
+        Download(Url(), Target(), {}, {}, limits);
+        EXPECT_EQ(error, DownloadError::Failed);
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(15));
+        EXPECT_TRUE(Files().empty());
+    }
+}
+
+TEST_F(FileDownload, AnExceptionInTheCheckIsReportedAsAFailureOnce) {
+    server.SetInstaller(test::VariedBytes(100000));
+    Download(Url(), Target(),
+             [](const std::string&, const std::string&, const std::function<bool()>&) -> bool {
+                 throw std::bad_alloc();
+             });
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(error, DownloadError::Failed);  // Download() checks there was one ending
+    EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(FileDownload, AnInstallerLargerThanItsRecordStatesIsNeverTaken) {
+    test::SigningKeys keys;
+    const auto bytes = test::VariedBytes(400000);
+    server.SetInstaller(bytes);
+    server.SetInstallerSignature(keys.SignatureRecord(bytes, bytes.size() - 1));
+    Download(Url(), Target(), SignedInstallerCheck(keys.PublicKey()));
+    EXPECT_EQ(error, DownloadError::TooLarge);
+    EXPECT_TRUE(Files().empty());
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST_F(HttpClientTest, SendsTheFixedHeadersAndNoCookies) {
     EXPECT_EQ(r.Header("Accept-Encoding"), "");
 }
 
-TEST_F(HttpClientTest, SendsUserValuesUnencoded) {
+TEST_F(HttpClientTest, SendsTheAccountInTheQuery) {
     const auto answer =
         client.Get(ConfigUrlWithAccount(server.Address(), "u1", "p2"), kMaxTextAnswerBytes);
     ASSERT_TRUE(answer.Ok());
@@ -114,6 +114,43 @@ TEST_F(HttpClientTest, GivesUpOnASilentServerAfterTheReadTimeout) {
     // The client is usable again afterwards.
     server.SetFailure(Endpoint::Config, Failure::None);
     EXPECT_TRUE(client.Get(ConfigUrl(server.Address()), kMaxTextAnswerBytes).Ok());
+}
+
+TEST_F(HttpClientTest, ATricklingServerFailsTheRequestLikeASilentOne) {
+    struct Case {
+        const char* name;
+        Failure failure;
+    };
+    // The trickle's pauses are shorter than the read time-out, so only its
+    // speed can end it.
+    for (const auto& c :
+         {Case{"silent", Failure::Hang}, Case{"a byte every 200 ms", Failure::Trickle}}) {
+        SCOPED_TRACE(c.name);
+        server.SetFailure(Endpoint::Config, c.failure);
+        client.SetReadTimeout(milliseconds(600));
+        const auto before = std::chrono::steady_clock::now();
+        const auto answer = client.Get(ConfigUrl(server.Address()), kMaxTextAnswerBytes);
+        const auto took = std::chrono::steady_clock::now() - before;
+        EXPECT_EQ(answer.status, FetchStatus::TimedOut);
+        EXPECT_GE(took, milliseconds(600));
+        // The whole trickled answer would take more than 20 s.
+        EXPECT_LT(took, milliseconds(10000));
+        server.ReleaseHangs();
+    }
+}
+
+TEST_F(HttpClientTest, AnAnswerThatNeverEndsStopsAtTheDeadline) {
+    server.SetFailure(Endpoint::AreaList, Failure::Endless);
+    client.SetDeadline(milliseconds(1000));
+    const auto url = AppServerUrl(server.Address(), test::FakeDirectoryServer::kAreaLocation);
+    const auto before = std::chrono::steady_clock::now();
+    // 32 MiB at its pace of 6.4 MB/s would take five seconds.
+    const auto answer = client.Get(url, kMaxTextAnswerBytes);
+    EXPECT_EQ(answer.status, FetchStatus::TimedOut);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, milliseconds(1000));
+
+    // A bound smaller than what arrives by then ends it first.
+    EXPECT_EQ(client.Get(url, 100000).status, FetchStatus::TooLarge);
 }
 
 TEST_F(HttpClientTest, StartsWithTheLongReadTimeout) {
@@ -225,11 +262,11 @@ TEST_F(HttpClientTest, ManyThreadsTakeTurnsOnTheOneClient) {
 
 TEST(TakeText, KeepsTheCallersValueForAnEmptyOrFailedAnswer) {
     std::string text = "before";
-    EXPECT_TRUE(TakeText(HttpAnswer{FetchStatus::Ok, 200, ""}, text));
+    EXPECT_TRUE(TakeText(HttpAnswer{FetchStatus::Ok, 200, "", {}}, text));
     EXPECT_EQ(text, "before");
-    EXPECT_FALSE(TakeText(HttpAnswer{FetchStatus::HttpError, 404, ""}, text));
+    EXPECT_FALSE(TakeText(HttpAnswer{FetchStatus::HttpError, 404, "", {}}, text));
     EXPECT_EQ(text, "before");
-    EXPECT_TRUE(TakeText(HttpAnswer{FetchStatus::Ok, 200, "after"}, text));
+    EXPECT_TRUE(TakeText(HttpAnswer{FetchStatus::Ok, 200, "after", {}}, text));
     EXPECT_EQ(text, "after");
 }
 

@@ -167,6 +167,41 @@ TEST_F(SyncWorkerTest, AnAccountFromAnotherVersionIsUpgradedOnceAfterTheRefreshe
     }
 }
 
+TEST_F(SyncWorkerTest, ADamagedAccountFileIsDiscardedAndANewAccountRequested) {
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"one line", "u9"},
+        {"five lines", "u9\r\np9\r\n7001\r\n6008\r\nHost: x"},
+        {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0&password=x", 21)},
+        {"a value with a space", "u9 x\r\np9\r\n7000\r\n6008"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir data;
+        Session s;
+        Prepare(s, data.Slashed());
+        data.Write("8020_idpwd.key", c.file);
+        server.ClearRequests();
+        test::CapturedLog log;
+
+        ASSERT_TRUE(SynchroniseOnce(s));
+
+        // Asked as at a first start, so nothing of the damaged file was sent.
+        EXPECT_EQ(Paths(),
+                  (std::vector<std::string>{kLookup, kConfig, kArea, kRecommend, kChannel, kAlt}));
+        EXPECT_EQ(server.Requests().at(1).target,
+                  "/getConf.jsp?sysid=8020&version=7001&channelid=6008");
+        EXPECT_EQ(data.Read("8020_idpwd.key"), "u1001\r\np2002\r\n7001\r\n6008");
+        EXPECT_EQ(std::filesystem::status(data.Path() / "8020_idpwd.key").permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        EXPECT_NE(log.Text().find("8020_idpwd.key is damaged"), std::string::npos) << log.Text();
+    }
+}
+
 TEST_F(SyncWorkerTest, LogsItsStepsAndWhyItStoppedButNeverThePassword) {
     struct Case {
         const char* name;

@@ -1,4 +1,10 @@
 // Pure pieces of the update: the amounts line, the launch scripts, signatures.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "amounts_text.h"
@@ -131,6 +137,111 @@ TEST(Signature, VerifiesAWholeFileAndRefusesAMissingOne) {
     EXPECT_TRUE(VerifyFileSignature(dir.Slashed() + "apk.exe", keys.Sign(bytes), keys.PublicKey()));
     EXPECT_FALSE(
         VerifyFileSignature(dir.Slashed() + "gone.exe", keys.Sign(bytes), keys.PublicKey()));
+}
+
+// The peak resident size so far, in bytes, from the kernel's accounts;
+// nothing where they cannot be read.
+std::optional<std::uint64_t> PeakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoull(line.substr(6)) * 1024;
+    }
+    return std::nullopt;
+}
+
+// Starts the peak resident size afresh from the present size.
+bool ResetPeakResident() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
+TEST(Signature, ChecksALargeFileInPiecesWithoutHoldingItInMemory) {
+    test::SigningKeys keys;
+    test::TempDir dir;
+    const auto path = dir.Path() / "apk.exe";
+    // Sparse: 256 MiB that cost no disk, with a few real bytes at its ends.
+    constexpr std::uint64_t kSize = 256ull << 20;
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "MZ an installer";
+    }
+    std::filesystem::resize_file(path, kSize);
+    {
+        std::fstream end(path, std::ios::binary | std::ios::in | std::ios::out);
+        end.seekp(static_cast<std::streamoff>(kSize - 4));
+        end << "tail";
+    }
+    const auto record = ParseSignatureRecord(keys.FileSignatureRecord(path.string()));
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->size, kSize);
+
+    if (!ResetPeakResident() || !PeakResidentBytes())
+        GTEST_SKIP() << "the peak resident size cannot be measured here";
+    const auto before = *PeakResidentBytes();
+    EXPECT_TRUE(VerifyFileSignature(path.string(), record->signature, keys.PublicKey()));
+    const auto growth = *PeakResidentBytes() - before;
+    EXPECT_LT(growth, 32ull << 20) << "the check held " << growth << " bytes";
+
+    // One changed byte far into the file is noticed.
+    {
+        std::fstream middle(path, std::ios::binary | std::ios::in | std::ios::out);
+        middle.seekp(static_cast<std::streamoff>(kSize / 2));
+        middle << 'x';
+    }
+    EXPECT_FALSE(VerifyFileSignature(path.string(), record->signature, keys.PublicKey()));
+}
+
+TEST(Signature, StopsCheckingWhenCancelled) {
+    test::SigningKeys keys;
+    test::TempDir dir;
+    const std::string bytes(300000, 'x');
+    dir.Write("apk.exe", bytes);
+    EXPECT_FALSE(VerifyFileSignature(dir.Slashed() + "apk.exe", keys.Sign(bytes), keys.PublicKey(),
+                                     [] { return true; }));
+}
+
+TEST(SignatureRecord, ReadsOnlyWellFormedRecords) {
+    const std::string hex(128, 'a');
+    const std::string raw(64, static_cast<char>(0xaa));
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<SignatureRecord> expected;
+    };
+    const Case cases[] = {
+        {"size and signature", "size=123\ned25519ph=" + hex + "\n", SignatureRecord{123, raw}},
+        {"CR LF line ends", "size=0\r\ned25519ph=" + hex + "\r\n", SignatureRecord{0, raw}},
+        {"signature alone", "ed25519ph=" + hex + "\n", SignatureRecord{std::nullopt, raw}},
+        {"upper-case digits", "ed25519ph=" + std::string(128, 'A') + "\n",
+         SignatureRecord{std::nullopt, raw}},
+        {"largest size", "size=18446744073709551615\ned25519ph=" + hex + "\n",
+         SignatureRecord{18446744073709551615ull, raw}},
+        {"empty", "", std::nullopt},
+        {"no signature", "size=1\n", std::nullopt},
+        {"no last line end", "ed25519ph=" + hex, std::nullopt},
+        {"short signature", "ed25519ph=" + hex.substr(2) + "\n", std::nullopt},
+        {"not hexadecimal", "ed25519ph=" + std::string(127, 'a') + "g\n", std::nullopt},
+        {"two signatures", "ed25519ph=" + hex + "\ned25519ph=" + hex + "\n", std::nullopt},
+        {"two sizes", "size=1\nsize=2\ned25519ph=" + hex + "\n", std::nullopt},
+        {"negative size", "size=-1\ned25519ph=" + hex + "\n", std::nullopt},
+        {"size past 64 bits", "size=18446744073709551616\ned25519ph=" + hex + "\n", std::nullopt},
+        {"size with a space", "size= 1\ned25519ph=" + hex + "\n", std::nullopt},
+        {"empty size", "size=\ned25519ph=" + hex + "\n", std::nullopt},
+        {"unknown line", "version=2\ned25519ph=" + hex + "\n", std::nullopt},
+        {"a bare signature", raw, std::nullopt},
+        {"too long", "ed25519ph=" + hex + "\n" + std::string(5000, '\n'), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseSignatureRecord(c.text), c.expected) << c.name;
+        if (c.expected) {
+            EXPECT_EQ(ParseSignatureRecord(FormatSignatureRecord(*c.expected)), c.expected)
+                << c.name;
+        }
+    }
 }
 
 TEST(Signature, ReadsKeysFromHexadecimal) {

@@ -87,7 +87,9 @@ struct FakeDirectoryServer::State {
     std::thread thread;
     std::atomic<bool> listenReturned{false};
 
-    void Start(int wantedPort);
+    void Start(int wantedPort, const TlsIdentity* tls = nullptr);
+    // Waits up to `pause` unless the server stops; false when it stops.
+    bool PauseUnlessStopping(milliseconds pause);
     void Stop();
     void Handle(const httplib::Request& request, httplib::Response& response);
     std::string ConfigAnswerLocked() const;
@@ -96,8 +98,20 @@ struct FakeDirectoryServer::State {
                 std::string& type) const;
 };
 
-void FakeDirectoryServer::State::Start(int wantedPort) {
-    server = std::make_unique<httplib::Server>();
+bool FakeDirectoryServer::State::PauseUnlessStopping(milliseconds pause) {
+    std::unique_lock lock(mutex);
+    return !changed.wait_for(lock, pause, [this] { return stopping; });
+}
+
+void FakeDirectoryServer::State::Start(int wantedPort, const TlsIdentity* tls) {
+    if (tls) {
+        server = std::make_unique<httplib::SSLServer>(tls->certificateFile.c_str(),
+                                                      tls->keyFile.c_str());
+        if (!server->is_valid())
+            throw std::runtime_error("the fake server cannot load " + tls->certificateFile);
+    } else {
+        server = std::make_unique<httplib::Server>();
+    }
     // Short keep-alive so that stopping never waits long for an idle connection.
     server->set_keep_alive_timeout(1);
     // Answers go out in two writes (head, body); without TCP_NODELAY the body
@@ -292,6 +306,24 @@ void FakeDirectoryServer::State::Handle(const httplib::Request& request,
                 });
             return;
         }
+        case Failure::Trickle: {
+            auto shared = std::make_shared<std::string>(std::move(body));
+            response.set_content_provider(
+                shared->size(), type,
+                [this, shared](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    return sink.write(shared->data() + offset, 1) &&
+                           PauseUnlessStopping(milliseconds(200));
+                });
+            return;
+        }
+        case Failure::Endless:
+            response.set_chunked_content_provider(
+                type, [this](std::size_t, httplib::DataSink& sink) {
+                    static const std::string piece(64 * 1024, 'x');
+                    return sink.write(piece.data(), piece.size()) &&
+                           PauseUnlessStopping(milliseconds(10));
+                });
+            return;
         case Failure::None:
         case Failure::Hang:
             break;
@@ -313,6 +345,15 @@ int FakeDirectoryServer::Port() const {
 
 std::string FakeDirectoryServer::Address() const {
     return "127.0.0.1:" + std::to_string(state_->port);
+}
+
+std::string FakeDirectoryServer::HttpsAddress() const {
+    return "https://" + Address();
+}
+
+FakeDirectoryServer::FakeDirectoryServer(const TlsIdentity& tls)
+    : state_(std::make_unique<State>()) {
+    state_->Start(0, &tls);
 }
 
 void FakeDirectoryServer::SetAppServerAnswer(std::string answer) {

@@ -37,6 +37,14 @@ enum class Failure {
     Garbage,    // 200 with an HTML error page instead of the content
     Drop,       // promises a body, then closes the connection before it
     NoLength,   // 200 with the body in chunks, without a Content-Length
+    Trickle,    // 200 with the body's length, then one byte of it every 200 ms
+    Endless,    // 200 in chunks of 64 KiB every 10 ms that never end
+};
+
+// The certificate (with its chain) and key files of an HTTPS server.
+struct TlsIdentity {
+    std::string certificateFile;
+    std::string keyFile;
 };
 
 struct RecordedRequest {
@@ -54,12 +62,16 @@ class FakeDirectoryServer final {
   public:
     // Listens on `port`, or a free port when 0.
     explicit FakeDirectoryServer(int port = 0);
+    // The same over HTTPS on a free port, presenting `tls`.
+    explicit FakeDirectoryServer(const TlsIdentity& tls);
     ~FakeDirectoryServer();
     FakeDirectoryServer(const FakeDirectoryServer&) = delete;
     FakeDirectoryServer& operator=(const FakeDirectoryServer&) = delete;
 
     [[nodiscard]] int Port() const;
     [[nodiscard]] std::string Address() const;  // "127.0.0.1:<port>"
+    // "https://127.0.0.1:<port>", for a server made with a TlsIdentity.
+    [[nodiscard]] std::string HttpsAddress() const;
 
     // Content. Lists are served without a header, rows ended by LF.
     void SetAppServerAnswer(std::string answer);  // default: Address()

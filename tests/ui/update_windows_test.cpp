@@ -74,7 +74,7 @@ class Updates : public test::WindowTest {
     void SetInstaller(const std::string& bytes) {
         installer = bytes;
         server.SetInstaller(bytes);
-        server.SetInstallerSignature(keys.Sign(bytes));
+        server.SetInstallerSignature(keys.SignatureRecord(bytes));
     }
 
     // The window wired the way the program entry wires it, with the test's
@@ -317,7 +317,8 @@ TEST_F(Updates, AnInstallerWithoutAValidSignatureIsRemovedAndTheProgramGoesOn) {
     driver.On<TForm2>([](TForm2& prompt) { Child<QPushButton>(prompt, "Button1")->click(); });
     driver.On<tform6>([](tform6&) {});  // the download runs to its end
     for (const std::optional<std::string>& signature :
-         {std::optional<std::string>(strangers.Sign(installer)), std::optional<std::string>()}) {
+         {std::optional<std::string>(strangers.SignatureRecord(installer)),
+          std::optional<std::string>()}) {
         SCOPED_TRACE(signature ? "wrong signature" : "no signature");
         server.SetInstallerSignature(signature);
         data.Write("apk.exe", "an older download");
@@ -484,6 +485,7 @@ TEST_F(PromptButtons, TellHowTheDownloadEnded) {
         {DownloadOutcome::Cancelled, {"下载已取消"}, false},
         {DownloadOutcome::Rejected, {"升级文件校验失败"}, false},
         {DownloadOutcome::NotShown, {"未找到升级文件，请检查网络连接"}, false},
+        {DownloadOutcome::TooLarge, {"升级文件下载失败"}, false},
     };
     data.Write("favor_list.txt", "id\r\n0\r\n100002\r\n");
     for (const auto& c : cases) {
@@ -564,6 +566,16 @@ TEST_F(DownloadDialog, ReportsAFailedTransferAndACheckThatRefusesTheFile) {
                                         [](const std::string&, const std::string&,
                                            const std::function<bool()>&) { return false; }),
               DownloadOutcome::Rejected);
+    EXPECT_FALSE(data.Exists("apk.exe"));
+}
+
+TEST_F(DownloadDialog, ReportsAnInstallerLargerThanItsSignatureRecordStates) {
+    test::SigningKeys keys;
+    const auto bytes = test::VariedBytes(300000);
+    server.SetInstaller(bytes);
+    server.SetInstallerSignature(keys.SignatureRecord(bytes, 1000));
+    EXPECT_EQ(dialog.ShowDownloadDialog(Url(), Target(), SignedInstallerCheck(keys.PublicKey())),
+              DownloadOutcome::TooLarge);
     EXPECT_FALSE(data.Exists("apk.exe"));
 }
 

@@ -2,15 +2,22 @@
 //
 //   sign_release keygen SECRET_KEY_FILE     makes a key pair, prints the public key
 //   sign_release public-key SECRET_KEY_FILE prints the public key of a secret key file
-//   sign_release sign SECRET_KEY_FILE FILE  writes FILE.sig, the detached signature
+//   sign_release sign SECRET_KEY_FILE FILE  writes FILE.sig, the signature record
 //   sign_release verify PUBLIC_KEY FILE     checks FILE against FILE.sig
 //
 // A secret key file holds libsodium's 64-byte Ed25519 secret key, raw. The
 // program carries the public key as 64 hexadecimal digits (signature.cpp).
+// Files are signed with Ed25519ph and read in pieces, so an installer of any
+// size is signed and checked without holding it in memory.
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <sodium.h>
@@ -93,18 +100,37 @@ int Sign(const char* keyPath, const char* file) {
     SecretKey key;
     if (!ReadSecretKey(keyPath, key))
         return 1;
-    std::string contents;
-    if (!korvale::ReadWholeFile(file, contents)) {
-        std::fprintf(stderr, "cannot read %s\n", file);
+    const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        std::perror(file);
         return 1;
     }
+    crypto_sign_state state;
+    crypto_sign_init(&state);
+    std::vector<unsigned char> piece(korvale::kVerifyPieceBytes);
+    std::uint64_t size = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, piece.data(), piece.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            std::perror(file);
+            ::close(fd);
+            return 1;
+        }
+        if (n == 0)
+            break;
+        crypto_sign_update(&state, piece.data(), static_cast<unsigned long long>(n));
+        size += static_cast<std::uint64_t>(n);
+    }
+    ::close(fd);
     unsigned char signature[kSignatureBytes];
-    crypto_sign_detached(signature, nullptr,
-                         reinterpret_cast<const unsigned char*>(contents.data()), contents.size(),
-                         key.bytes);
+    crypto_sign_final_create(&state, signature, nullptr, key.bytes);
     const std::string target = std::string(file) + ".sig";
     const korvale::Status written = korvale::WriteFileAtomically(
-        target, std::string_view(reinterpret_cast<const char*>(signature), sizeof signature));
+        target,
+        korvale::FormatSignatureRecord(
+            {size, std::string(reinterpret_cast<const char*>(signature), sizeof signature)}));
     if (!written) {
         std::fprintf(stderr, "%s\n", written.message().c_str());
         return 1;
@@ -120,12 +146,24 @@ int Verify(const char* keyHex, const char* file) {
                      2 * kPublicKeyBytes);
         return 2;
     }
-    std::string signature;
-    if (!korvale::ReadWholeFile(std::string(file) + ".sig", signature)) {
+    std::string text;
+    if (!korvale::ReadWholeFile(std::string(file) + ".sig", text)) {
         std::fprintf(stderr, "cannot read %s.sig\n", file);
         return 1;
     }
-    if (!korvale::VerifyFileSignature(file, signature, *key)) {
+    const auto record = korvale::ParseSignatureRecord(text);
+    if (!record) {
+        std::fprintf(stderr, "%s.sig is no signature record\n", file);
+        return 1;
+    }
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (record->size && (error || size != *record->size)) {
+        std::fprintf(stderr, "%s: its size is not the %llu bytes the record states\n", file,
+                     static_cast<unsigned long long>(*record->size));
+        return 1;
+    }
+    if (!korvale::VerifyFileSignature(file, record->signature, *key)) {
         std::fprintf(stderr, "%s: BAD signature\n", file);
         return 1;
     }
