@@ -201,8 +201,9 @@ TEST(WorkerFailures, AnExceptionEndsTheWorkerAloneAndIsReportedOnce) {
         handle.Join();
         EXPECT_FALSE(worker->reported.empty());
         EXPECT_FALSE(worker->reportedTwice);
-        if (kind == 1)
+        if (kind == 1) {
             EXPECT_EQ(worker->reported, "cannot go on");
+        }
     }
 }
 
