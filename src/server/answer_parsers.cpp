@@ -5,8 +5,9 @@ namespace {
 
 constexpr auto npos = std::string_view::npos;
 
-// The value that starts at `begin` and ends before the next LF, with the
-// position of that LF; nothing when no LF follows.
+// The value that starts at `begin` and ends before the next LF (and before a
+// CR that precedes it: servers that end lines with CR LF mean the same
+// value), with the position of that LF; nothing when no LF follows.
 struct Value {
     std::string_view text;
     std::size_t lineEnd;
@@ -18,7 +19,10 @@ std::optional<Value> ValueUpToLf(std::string_view answer, std::size_t begin) {
     const auto lf = answer.find('\n', begin);
     if (lf == npos)
         return std::nullopt;
-    return Value{answer.substr(begin, lf - begin), lf};
+    auto text = answer.substr(begin, lf - begin);
+    if (!text.empty() && text.back() == '\r')
+        text.remove_suffix(1);
+    return Value{text, lf};
 }
 
 // The value after the first `key` found from `from` on.
