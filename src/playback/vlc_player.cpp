@@ -17,6 +17,7 @@
 #include "player_state_tracker.h"
 #include "shared_text.h"
 #include "stream_address.h"
+#include "stream_gateway.h"
 
 namespace korvale {
 namespace {
@@ -43,7 +44,7 @@ constexpr int kAudioRetries = 50;
 
 class VlcPlayer final : public MediaPlayer {
   public:
-    VlcPlayer(InstanceOwner instance, PlayerOwner player);
+    VlcPlayer(std::unique_ptr<StreamGateway> gateway, InstanceOwner instance, PlayerOwner player);
     ~VlcPlayer() override;
 
     void SetURL(const std::string& url) override;
@@ -65,6 +66,7 @@ class VlcPlayer final : public MediaPlayer {
     void CancelSubItem();
 
     // The rest run with commandMutex_ held.
+    [[nodiscard]] MediaOwner NewMedia(const std::string& url);
     void LoadMedia(MediaOwner media);
     void OpenSubItem();
     [[nodiscard]] bool PushAudioSettings();
@@ -86,13 +88,16 @@ class VlcPlayer final : public MediaPlayer {
     bool subItemPending_ = false;
     bool stopping_ = false;
 
+    // Goes after the player: libVLC's connections to it are closed by then.
+    std::unique_ptr<StreamGateway> gateway_;
     InstanceOwner instance_;
     PlayerOwner player_;
     std::thread followUps_;
 };
 
-VlcPlayer::VlcPlayer(InstanceOwner instance, PlayerOwner player)
-    : instance_(std::move(instance)), player_(std::move(player)) {
+VlcPlayer::VlcPlayer(std::unique_ptr<StreamGateway> gateway, InstanceOwner instance,
+                     PlayerOwner player)
+    : gateway_(std::move(gateway)), instance_(std::move(instance)), player_(std::move(player)) {
     // The thread first: when it cannot start, nothing refers to this player yet.
     followUps_ = std::thread([this] { RunFollowUps(); });
     libvlc_event_manager_t* events = libvlc_media_player_event_manager(player_.get());
@@ -128,7 +133,7 @@ void VlcPlayer::SetURL(const std::string& url) {
     MediaOwner media;
     const bool stream = IsStreamAddress(url);
     if (stream)
-        media.reset(libvlc_media_new_location(instance_.get(), url.c_str()));
+        media = NewMedia(url);
     if (!media)
         LogWarning("Player cannot open " + url + (stream ? "" : ": not a stream address"));
     LoadMedia(std::move(media));
@@ -281,6 +286,13 @@ void VlcPlayer::RunFollowUps() {
     }
 }
 
+MediaOwner VlcPlayer::NewMedia(const std::string& url) {
+    const auto routed = gateway_->Route(url);
+    if (!routed)
+        return nullptr;
+    return MediaOwner(libvlc_media_new_location(instance_.get(), routed->c_str()));
+}
+
 void VlcPlayer::LoadMedia(MediaOwner media) {
     if (media_) {
         libvlc_event_detach(libvlc_media_event_manager(media_.get()), libvlc_MediaSubItemAdded,
@@ -319,7 +331,15 @@ void VlcPlayer::OpenSubItem() {
         return;
     }
     VlcText address(libvlc_media_get_mrl(entry.get()));
-    LogInfo("Playlist " + url_.Get() + " leads to " + (address ? address.get() : "?"));
+    LogInfo("Playlist " + url_.Get() + " leads to " + address.get());
+    // A fresh media of the entry's address: the entry's own options stay behind,
+    // and its server is reached through the gateway like any other.
+    entry = NewMedia(address.get());
+    if (!entry) {
+        libvlc_media_player_stop(player_.get());
+        state_.Set(wmppsReady);
+        return;
+    }
     LoadMedia(std::move(entry));  // also ends the playlist's finished run
     ++playlistDepth_;
     state_.Set(wmppsTransitioning);
@@ -358,6 +378,11 @@ VlcPlayerStart CreateVlcPlayer(const VlcPlayerOptions& options) {
     for (const std::string& argument : arguments)
         argv.push_back(argument.c_str());
 
+    std::unique_ptr<StreamGateway> gateway = StreamGateway::Start();
+    if (!gateway) {
+        start.error = "the player's loopback gateway could not start";
+        return start;
+    }
     InstanceOwner instance(libvlc_new(static_cast<int>(argv.size()), argv.data()));
     if (!instance) {
         const char* why = libvlc_errmsg();
@@ -374,7 +399,8 @@ VlcPlayerStart CreateVlcPlayer(const VlcPlayerOptions& options) {
         return start;
     }
     try {
-        start.player = std::make_unique<VlcPlayer>(std::move(instance), std::move(player));
+        start.player =
+            std::make_unique<VlcPlayer>(std::move(gateway), std::move(instance), std::move(player));
     } catch (const std::system_error& error) {
         start.error = std::string("the player's thread could not start: ") + error.what();
         return start;
