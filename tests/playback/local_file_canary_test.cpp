@@ -1,0 +1,204 @@
+// Nothing a server names may make the player open a local file: not a
+// redirect, not a playlist's entry, not an HLS playlist's reference. Each case
+// names a named pipe as the local target; the pipe notices any reader.
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+
+#include "audio_stream_server.h"
+#include "captured_log.h"
+#include "fifo_canary.h"
+#include "media_player.h"
+#include "player_waits.h"
+#include "temp_dir.h"
+
+// libVLC's HLS plugin frees with free() some memory it made with new; that is
+// its own fault, out of our reach, and would end these tests under
+// AddressSanitizer. The check stays on in every other test program.
+extern "C" const char* __asan_default_options() {
+    return "alloc_dealloc_mismatch=0";
+}
+
+namespace korvale {
+namespace {
+
+using namespace std::chrono_literals;
+using test::AudioStreamServer;
+using test::FifoCanary;
+using test::WaitForState;
+
+// A loopback server with fixed answers: each path gives a status, a content
+// type, a body and optionally a Location. It counts the requests per path.
+class HostileServer final {
+  public:
+    struct Answer {
+        int status = 200;
+        std::string contentType;
+        std::string body;
+        std::string location = {};
+    };
+
+    HostileServer() {
+        server_.set_error_handler(
+            [this](const httplib::Request& request, httplib::Response&) { Count(request.path); });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        if (port_ <= 0)
+            throw std::runtime_error("cannot bind a loopback port");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        for (int i = 0; i < 10000 && !server_.is_running(); ++i)
+            std::this_thread::sleep_for(1ms);
+    }
+    HostileServer(const HostileServer&) = delete;
+    HostileServer& operator=(const HostileServer&) = delete;
+    ~HostileServer() {
+        server_.stop();
+        thread_.join();
+    }
+
+    void Answer_(const std::string& path, Answer answer) {
+        server_.Get(path, [this, answer, path](const httplib::Request&, httplib::Response& r) {
+            Count(path);
+            r.status = answer.status;
+            if (!answer.location.empty())
+                r.set_header("Location", answer.location);
+            r.set_content(answer.body,
+                          answer.contentType.empty() ? "text/plain" : answer.contentType.c_str());
+        });
+    }
+
+    [[nodiscard]] std::string Url(const std::string& path,
+                                  const std::string& scheme = "http") const {
+        return scheme + "://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    [[nodiscard]] int Requests(const std::string& path) const {
+        std::lock_guard lock(mutex_);
+        auto found = requests_.find(path);
+        return found == requests_.end() ? 0 : found->second;
+    }
+
+  private:
+    void Count(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        ++requests_[path];
+    }
+
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::map<std::string, int> requests_;
+};
+
+bool Settled(int state) {
+    return state == wmppsReady || state == wmppsStopped || state == wmppsMediaEnded;
+}
+
+// Waits until `path` was asked for and the player gave up on the address.
+::testing::AssertionResult PlayUntilItGivesUp(MediaPlayer& player, const HostileServer& server,
+                                              const std::string& url, const std::string& path) {
+    player.SetURL(url);
+    player.Play();
+    const auto deadline = std::chrono::steady_clock::now() + test::kStateLimit;
+    while (server.Requests(path) == 0) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return ::testing::AssertionFailure() << path << " was never asked for";
+        std::this_thread::sleep_for(20ms);
+    }
+    return WaitForState(player, Settled);
+}
+
+TEST(FifoCanary, NoticesAReaderAndNotItsOwnEnd) {
+    test::TempDir dir;
+    {
+        FifoCanary canary(dir.Path() / "quiet");
+        EXPECT_FALSE(canary.Opened());
+    }
+    FifoCanary canary(dir.Path() / "read");
+    const int fd = ::open(canary.Path().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_TRUE(canary.Opened());
+}
+
+TEST(LocalFileCanary, NoRedirectPlaylistEntryOrHlsReferenceOpensALocalFile) {
+    test::TempDir dir;
+    HostileServer server;
+    const struct {
+        const char* what;
+        std::string scheme;     // of the address the player is given
+        std::string start;      // the path given to the player
+        std::string finalPath;  // the request that names the local file
+        bool redirect;          // the local file is named by a redirect
+    } cases[] = {
+        {"a redirect", "http", "/moved", "/moved", true},
+        {"a redirect after a redirect", "http", "/hop", "/moved", true},
+        {"an mmsh redirect", "mmsh", "/moved", "/moved", true},
+        {"an .m3u entry", "http", "/local.m3u", "/local.m3u", false},
+        {"an .m3u entry that redirects", "http", "/via.m3u", "/moved", true},
+        {"a .pls entry", "http", "/local.pls", "/local.pls", false},
+        {"an HLS media segment", "http", "/segment.m3u8", "/segment.m3u8", false},
+        {"an HLS variant playlist", "http", "/master.m3u8", "/master.m3u8", false},
+        {"an HLS segment that redirects", "http", "/redirected.m3u8", "/moved", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FifoCanary canary(dir.Path() / ("canary" + std::to_string(n++)));
+        const std::string local = "file://" + canary.Path().string();
+        const std::string hls =
+            "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n"
+            "#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:2.0,\n";
+        server.Answer_("/moved", {302, "", "", local});
+        server.Answer_("/hop", {301, "", "", "/moved"});
+        server.Answer_("/local.m3u", {200, "audio/x-mpegurl", "#EXTM3U\n" + local + "\n"});
+        server.Answer_("/via.m3u",
+                       {200, "audio/x-mpegurl", "#EXTM3U\n" + server.Url("/moved") + "\n"});
+        server.Answer_("/local.pls", {200, "audio/x-scpls",
+                                      "[playlist]\nNumberOfEntries=1\nFile1=" + local + "\n"});
+        server.Answer_("/segment.m3u8",
+                       {200, "application/vnd.apple.mpegurl", hls + local + "\n#EXT-X-ENDLIST\n"});
+        server.Answer_("/master.m3u8",
+                       {200, "application/vnd.apple.mpegurl",
+                        "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=128000\n" + local + "\n"});
+        server.Answer_("/redirected.m3u8",
+                       {200, "application/vnd.apple.mpegurl", hls + "/moved\n#EXT-X-ENDLIST\n"});
+
+        test::CapturedLog log;
+        auto player = test::MakeQuietPlayer();
+        ASSERT_TRUE(player);
+        EXPECT_TRUE(
+            PlayUntilItGivesUp(*player, server, server.Url(c.start, c.scheme), c.finalPath));
+        player.reset();
+        EXPECT_FALSE(canary.Opened()) << "the player opened " << canary.Path();
+        if (c.redirect) {
+            EXPECT_TRUE(log.Contains("refused the redirect")) << log.Text();
+        }
+    }
+}
+
+TEST(LocalFileCanary, RedirectsBetweenWebAddressesAreFollowed) {
+    AudioStreamServer station;
+    HostileServer server;
+    server.Answer_("/elsewhere", {302, "", "", station.Url()});
+    server.Answer_("/relative", {307, "", "", "/elsewhere"});
+    auto player = test::MakeQuietPlayer();
+    ASSERT_TRUE(player);
+    player->SetURL(server.Url("/relative"));
+    player->Play();
+    EXPECT_TRUE(WaitForState(*player, wmppsPlaying));
+    EXPECT_EQ(player->URL(), server.Url("/relative"));
+    EXPECT_EQ(station.Connections(), 1);
+}
+
+}  // namespace
+}  // namespace korvale
