@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,7 +20,10 @@
 #include "captured_log.h"
 #include "fifo_canary.h"
 #include "media_player.h"
+#include "playback_monitor.h"
 #include "player_waits.h"
+#include "session.h"
+#include "station_outcomes.h"
 #include "temp_dir.h"
 
 // libVLC's HLS plugin frees with free() some memory it made with new; that is
@@ -198,6 +202,75 @@ TEST(LocalFileCanary, RedirectsBetweenWebAddressesAreFollowed) {
     EXPECT_TRUE(WaitForState(*player, wmppsPlaying));
     EXPECT_EQ(player->URL(), server.Url("/relative"));
     EXPECT_EQ(station.Connections(), 1);
+}
+
+// The monitor's view of a station: what played and whether the station failed.
+class Outcomes final : public PlayMonitorView, public StationOutcomes {
+  public:
+    void ShowTrace(const std::string&) override {}
+    void ShowReconnecting(const std::string&, bool) override {}
+    std::optional<std::string> AddressThatWorked(const std::string&) override {
+        return std::nullopt;
+    }
+    void Succeeded(const std::string&, const std::string& url) override {
+        std::lock_guard lock(mutex_);
+        played_ = url;
+    }
+    void Failed(const std::string&) override { failed_ = true; }
+
+    [[nodiscard]] std::string Played() const {
+        std::lock_guard lock(mutex_);
+        return played_;
+    }
+    [[nodiscard]] bool StationFailed() const { return failed_.load(); }
+
+  private:
+    mutable std::mutex mutex_;
+    std::string played_;
+    std::atomic<bool> failed_{false};
+};
+
+TEST(LocalFileCanary, ARefusedRedirectIsAFailedAttemptAndTheAlternativePlays) {
+    test::TempDir dir;
+    FifoCanary canary(dir.Path() / "canary");
+    HostileServer server;
+    server.Answer_("/moved", {302, "", "", "file://" + canary.Path().string()});
+    AudioStreamServer alternative;
+    test::CapturedLog log;
+
+    Session session;
+    std::shared_ptr<MediaPlayer> player = test::MakeQuietPlayer();
+    ASSERT_TRUE(player);
+    auto outcomes = std::make_shared<Outcomes>();
+    PlayMonitorTiming timing;
+    timing.switchPause = 50ms;
+    timing.attempts.attemptLimit = 8s;  // the refusal must fail the attempt, not the limit
+    PlayMonitorSources sources;
+    sources.outcomes = outcomes;
+    sources.alternatives = [&](const std::string&) {
+        return std::vector<std::string>{alternative.Url()};
+    };
+    session.PlayWorkerRun = RunFlag::Run;
+    auto monitor = std::make_shared<TPlayThread>(session, player, outcomes, timing, sources);
+    ASSERT_TRUE(session.PlayWorker.Start(monitor).ok());
+    const auto started = std::chrono::steady_clock::now();
+    session.CurrentStationId = std::string("9");
+    session.CurrentUrl = server.Url("/moved");
+    session.PlayRequestState = PlayRequest::Play;
+
+    const auto deadline = started + 2 * test::kStateLimit;
+    while (outcomes->Played().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(outcomes->Played(), alternative.Url());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, timing.attempts.attemptLimit)
+        << "the refused address waited for the attempt limit instead of failing";
+    EXPECT_FALSE(outcomes->StationFailed());
+    EXPECT_GE(server.Requests("/moved"), 1);  // libVLC asks a failing server twice
+    EXPECT_TRUE(log.Contains("refused the redirect")) << log.Text();
+
+    session.PlayWorkerRun = RunFlag::AskedToStop;
+    EXPECT_TRUE(monitor->WaitFinished(test::kStateLimit));
+    EXPECT_FALSE(canary.Opened());
 }
 
 }  // namespace
