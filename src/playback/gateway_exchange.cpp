@@ -1,5 +1,6 @@
 #include "gateway_exchange.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -24,6 +25,8 @@ constexpr std::size_t kMaxRequestHead = 16 * 1024;
 constexpr int kMaxRedirects = 5;
 constexpr int kRequestWaitMs = 10'000;
 constexpr long kConnectTimeoutSeconds = 10;
+constexpr std::string_view kBadGateway =
+    "HTTP/1.0 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
@@ -111,12 +114,14 @@ std::optional<Request> ReadRequest(int client, int stopFd) {
 struct Fetch {
     int client = -1;
     int stopFd = -1;
+    std::string address;  // what is being fetched now
     const std::atomic<bool>* stopping = nullptr;
     CURL* easy = nullptr;
     std::string statusLine;
     std::vector<std::string> headers;
     bool headSent = false;
     bool chunked = false;
+    std::string rawHead;  // an answer without an HTTP status line, until its head ends
 
     [[nodiscard]] bool IsRedirect() const {
         long code = 0;
@@ -137,6 +142,14 @@ struct Fetch {
         // "HTTP/1.1 200 OK" or "ICY 200 OK": the player gets the code and reason.
         std::string_view status(statusLine);
         const auto space = status.find(' ');
+        if (space != std::string_view::npos && status.substr(space + 1, 1) == "3") {
+            // Only a redirect libcurl could not see as one (an "ICY 302") gets here.
+            LogWarning("Stream gateway: refused the redirect of " + address + " to" +
+                       RawLocation() + ": not followed");
+            headSent = true;
+            SendAll(client, kBadGateway, stopFd);
+            return false;
+        }
         std::string head = "HTTP/1.0 ";
         head += space == std::string_view::npos ? "502 Bad Gateway" : status.substr(space + 1);
         head += "\r\n";
@@ -171,17 +184,49 @@ struct Fetch {
         return size * count;
     }
 
+    // Shoutcast servers answer "ICY 200 OK", which libcurl passes on as a body
+    // of its own (HTTP/0.9). Its head is taken apart here like any other, so
+    // the player gets it checked and rewritten too.
+    bool TakeRawHead(std::string_view& bytes) {
+        if (!statusLine.empty())
+            return true;
+        rawHead.append(bytes);
+        bytes = {};
+        if (rawHead.size() >= 4 && !StartsWithIgnoringCase(rawHead, "ICY ")) {
+            statusLine = "HTTP/1.0 200 OK";  // a true HTTP/0.9 answer: all of it is the body
+            bytes = rawHead;
+            return true;
+        }
+        const auto end = rawHead.find("\r\n\r\n");
+        if (end == std::string::npos)
+            return rawHead.size() <= kMaxRequestHead;
+        std::string_view head(rawHead.data(), end);
+        for (bool first = true; !head.empty(); first = false) {
+            const auto lineEnd = std::min(head.find("\r\n"), head.size());
+            if (first)
+                statusLine = head.substr(0, lineEnd);
+            else
+                headers.emplace_back(head.substr(0, lineEnd));
+            head.remove_prefix(std::min(lineEnd + 2, head.size()));
+        }
+        bytes = std::string_view(rawHead).substr(end + 4);
+        return true;
+    }
+
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self) {
         auto* fetch = static_cast<Fetch*>(self);
+        std::string_view bytes(data, size * count);
+        if (!fetch->TakeRawHead(bytes))
+            return 0;
+        if (bytes.empty())
+            return size * count;
         if (!fetch->headSent) {
             if (fetch->IsRedirect())
                 return size * count;  // a redirect's page is not the answer
             if (!fetch->SendHead())
                 return 0;
         }
-        return SendAll(fetch->client, std::string_view(data, size * count), fetch->stopFd)
-                   ? size * count
-                   : 0;
+        return SendAll(fetch->client, bytes, fetch->stopFd) ? size * count : 0;
     }
 
     static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -195,8 +240,7 @@ struct Fetch {
 };
 
 void SendBadGateway(int client, int stopFd) {
-    SendAll(client, "HTTP/1.0 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
-            stopFd);
+    SendAll(client, kBadGateway, stopFd);
 }
 
 }  // namespace
@@ -229,11 +273,13 @@ void ServeGatewayExchange(int client, const GatewayTarget& origin,
     std::string address = UpstreamAddress(origin, request->target);
     for (int hop = 0;; ++hop) {
         CURL* e = easy.get();
+        fetch.address = address;
         curl_easy_setopt(e, CURLOPT_URL, address.c_str());
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+        curl_easy_setopt(e, CURLOPT_HTTP09_ALLOWED, 1L);  // "ICY 200 OK"
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Fetch::OnHeader);

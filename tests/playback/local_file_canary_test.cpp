@@ -11,9 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "audio_stream_server.h"
@@ -101,6 +105,70 @@ class HostileServer final {
     std::thread thread_;
     mutable std::mutex mutex_;
     std::map<std::string, int> requests_;
+};
+
+// A Shoutcast-style server: every connection is answered with `head` (an
+// "ICY" status line and headers) and two seconds of silence as Sun audio, then
+// kept open until the server goes.
+class IcyServer final {
+  public:
+    explicit IcyServer(std::string head) : head_(std::move(head)) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener_, 4) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("cannot listen on loopback");
+        port_ = ntohs(address.sin_port);
+        ::pipe2(stop_, O_CLOEXEC);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    IcyServer(const IcyServer&) = delete;
+    IcyServer& operator=(const IcyServer&) = delete;
+    ~IcyServer() {
+        ::close(stop_[1]);
+        thread_.join();
+        ::close(stop_[0]);
+        ::close(listener_);
+    }
+    [[nodiscard]] std::string Url() const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/";
+    }
+
+  private:
+    void Serve() {
+        std::vector<int> clients;
+        for (;;) {
+            pollfd waits[] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (::poll(waits, 2, -1) <= 0 || waits[1].revents)
+                break;
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            clients.push_back(client);
+            char request[4096];
+            [[maybe_unused]] auto got = ::recv(client, request, sizeof request, 0);
+            // Sun audio: magic, data offset, unknown length, 16-bit linear, 8000 Hz, mono.
+            const unsigned char sun[] = {'.',  's',  'n',  'd',  0, 0, 0, 24,
+                                         0xff, 0xff, 0xff, 0xff, 0, 0, 0, 3,
+                                         0,    0,    0x1f, 0x40, 0, 0, 0, 1};
+            const std::string answer = head_ +
+                                       std::string(reinterpret_cast<const char*>(sun), sizeof sun) +
+                                       std::string(2 * 8000 * 2, '\0');
+            [[maybe_unused]] auto sent = ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+        }
+        for (int client : clients)
+            ::close(client);
+    }
+
+    std::string head_;
+    int listener_ = -1;
+    int port_ = 0;
+    int stop_[2] = {-1, -1};
+    std::thread thread_;
 };
 
 bool Settled(int state) {
@@ -202,6 +270,31 @@ TEST(LocalFileCanary, RedirectsBetweenWebAddressesAreFollowed) {
     EXPECT_TRUE(WaitForState(*player, wmppsPlaying));
     EXPECT_EQ(player->URL(), server.Url("/relative"));
     EXPECT_EQ(station.Connections(), 1);
+}
+
+TEST(LocalFileCanary, AShoutcastAnswerPlaysAndItsRedirectIsRefused) {
+    {
+        IcyServer station("ICY 200 OK\r\ncontent-type: audio/basic\r\n\r\n");
+        auto player = test::MakeQuietPlayer();
+        ASSERT_TRUE(player);
+        player->SetURL(station.Url());
+        player->Play();
+        EXPECT_TRUE(WaitForState(*player, wmppsPlaying));
+    }
+    test::TempDir dir;
+    test::CapturedLog log;
+    FifoCanary canary(dir.Path() / "canary");
+    IcyServer hostile("ICY 302 Found\r\nLocation: file://" + canary.Path().string() + "\r\n\r\n");
+    auto player = test::MakeQuietPlayer();
+    ASSERT_TRUE(player);
+    player->SetURL(hostile.Url());
+    player->Play();
+    std::vector<int> seen;
+    EXPECT_TRUE(WaitForState(
+        *player, [](int state) { return state != wmppsTransitioning; }, &seen));
+    player.reset();
+    EXPECT_FALSE(canary.Opened());
+    EXPECT_TRUE(log.Contains("refused the redirect")) << log.Text();
 }
 
 // The monitor's view of a station: what played and whether the station failed.
