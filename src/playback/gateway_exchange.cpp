@@ -13,6 +13,7 @@
 
 #include "ascii_case.h"
 #include "c_handle.h"
+#include "gateway_head.h"
 #include "log.h"
 
 namespace korvale {
@@ -31,16 +32,6 @@ constexpr std::string_view kBadGateway =
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
            EqualIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
-}
-
-// Headers that describe one hop, not the request or the answer.
-bool IsHopHeader(std::string_view line) {
-    for (std::string_view name : {"host:", "connection:", "keep-alive:", "proxy-",
-                                  "te:", "upgrade:", "transfer-encoding:", "content-length:"}) {
-        if (StartsWithIgnoringCase(line, name))
-            return true;
-    }
-    return false;
 }
 
 // Waits until `fd` is ready for `events`; false when the gateway stops or the
@@ -139,32 +130,16 @@ struct Fetch {
     }
 
     bool SendHead() {
-        // "HTTP/1.1 200 OK" or "ICY 200 OK": the player gets the code and reason.
-        std::string_view status(statusLine);
-        const auto space = status.find(' ');
-        if (space != std::string_view::npos && status.substr(space + 1, 1) == "3") {
+        headSent = true;
+        const auto head = PlayerHead({statusLine, headers}, chunked);
+        if (!head) {
             // Only a redirect libcurl could not see as one (an "ICY 302") gets here.
             LogWarning("Stream gateway: refused the redirect of " + address + " to" +
                        RawLocation() + ": not followed");
-            headSent = true;
             SendAll(client, kBadGateway, stopFd);
             return false;
         }
-        std::string head = "HTTP/1.0 ";
-        head += space == std::string_view::npos ? "502 Bad Gateway" : status.substr(space + 1);
-        head += "\r\n";
-        for (const std::string& header : headers) {
-            // The player must never learn an address to go to by itself.
-            if (StartsWithIgnoringCase(header, "location:") ||
-                StartsWithIgnoringCase(header, "content-location:"))
-                continue;
-            if (!IsHopHeader(header) ||
-                (StartsWithIgnoringCase(header, "content-length:") && !chunked))
-                head += header + "\r\n";
-        }
-        head += "Connection: close\r\n\r\n";
-        headSent = true;
-        return SendAll(client, head, stopFd);
+        return SendAll(client, *head, stopFd);
     }
 
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
@@ -197,19 +172,13 @@ struct Fetch {
             bytes = rawHead;
             return true;
         }
-        const auto end = rawHead.find("\r\n\r\n");
-        if (end == std::string::npos)
+        const auto end = FindHeadEnd(rawHead);
+        if (!end)
             return rawHead.size() <= kMaxRequestHead;
-        std::string_view head(rawHead.data(), end);
-        for (bool first = true; !head.empty(); first = false) {
-            const auto lineEnd = std::min(head.find("\r\n"), head.size());
-            if (first)
-                statusLine = head.substr(0, lineEnd);
-            else
-                headers.emplace_back(head.substr(0, lineEnd));
-            head.remove_prefix(std::min(lineEnd + 2, head.size()));
-        }
-        bytes = std::string_view(rawHead).substr(end + 4);
+        AnswerHead head = SplitRawHead(std::string_view(rawHead).substr(0, end->headLength));
+        statusLine = std::move(head.statusLine);
+        headers = std::move(head.headers);
+        bytes = std::string_view(rawHead).substr(end->bodyStart);
         return true;
     }
 
