@@ -17,6 +17,7 @@
 #include "player_state_tracker.h"
 #include "shared_text.h"
 #include "stream_address.h"
+#include "stream_gateway.h"
 #include "vlc_audio_watch.h"
 
 namespace korvale {
@@ -44,8 +45,8 @@ constexpr int kAudioRetries = 50;
 
 class VlcPlayer final : public MediaPlayer {
   public:
-    VlcPlayer(InstanceOwner instance, std::unique_ptr<VlcAudioWatch> audioWatch,
-              PlayerOwner player);
+    VlcPlayer(std::unique_ptr<StreamGateway> gateway, InstanceOwner instance,
+              std::unique_ptr<VlcAudioWatch> audioWatch, PlayerOwner player);
     ~VlcPlayer() override;
 
     void SetURL(const std::string& url) override;
@@ -68,6 +69,7 @@ class VlcPlayer final : public MediaPlayer {
     void CancelSubItem();
 
     // The rest run with commandMutex_ held.
+    [[nodiscard]] MediaOwner NewMedia(const std::string& url);
     void LoadMedia(MediaOwner media);
     void OpenSubItem();
     [[nodiscard]] bool PushAudioSettings();
@@ -89,15 +91,18 @@ class VlcPlayer final : public MediaPlayer {
     bool subItemPending_ = false;
     bool stopping_ = false;
 
+    // Goes after the player: libVLC's connections to it are closed by then.
+    std::unique_ptr<StreamGateway> gateway_;
     InstanceOwner instance_;
     std::unique_ptr<VlcAudioWatch> audioWatch_;
     PlayerOwner player_;
     std::thread followUps_;
 };
 
-VlcPlayer::VlcPlayer(InstanceOwner instance, std::unique_ptr<VlcAudioWatch> audioWatch,
-                     PlayerOwner player)
-    : instance_(std::move(instance)),
+VlcPlayer::VlcPlayer(std::unique_ptr<StreamGateway> gateway, InstanceOwner instance,
+                     std::unique_ptr<VlcAudioWatch> audioWatch, PlayerOwner player)
+    : gateway_(std::move(gateway)),
+      instance_(std::move(instance)),
       audioWatch_(std::move(audioWatch)),
       player_(std::move(player)) {
     // The thread first: when it cannot start, nothing refers to this player yet.
@@ -136,7 +141,7 @@ void VlcPlayer::SetURL(const std::string& url) {
     MediaOwner media;
     const bool stream = IsStreamAddress(url);
     if (stream)
-        media.reset(libvlc_media_new_location(instance_.get(), url.c_str()));
+        media = NewMedia(url);
     if (!media)
         LogWarning("Player cannot open " + url + (stream ? "" : ": not a stream address"));
     LoadMedia(std::move(media));
@@ -290,6 +295,13 @@ void VlcPlayer::RunFollowUps() {
     }
 }
 
+MediaOwner VlcPlayer::NewMedia(const std::string& url) {
+    const auto routed = gateway_->Route(url);
+    if (!routed)
+        return nullptr;
+    return MediaOwner(libvlc_media_new_location(instance_.get(), routed->c_str()));
+}
+
 void VlcPlayer::LoadMedia(MediaOwner media) {
     if (media_) {
         libvlc_event_detach(libvlc_media_event_manager(media_.get()), libvlc_MediaSubItemAdded,
@@ -328,7 +340,15 @@ void VlcPlayer::OpenSubItem() {
         return;
     }
     VlcText address(libvlc_media_get_mrl(entry.get()));
-    LogInfo("Playlist " + url_.Get() + " leads to " + (address ? address.get() : "?"));
+    LogInfo("Playlist " + url_.Get() + " leads to " + address.get());
+    // A fresh media of the entry's address: the entry's own options stay behind,
+    // and its server is reached through the gateway like any other.
+    entry = NewMedia(address.get());
+    if (!entry) {
+        libvlc_media_player_stop(player_.get());
+        state_.Set(wmppsReady);
+        return;
+    }
     LoadMedia(std::move(entry));  // also ends the playlist's finished run
     ++playlistDepth_;
     state_.Set(wmppsTransitioning);
@@ -382,6 +402,11 @@ VlcPlayerStart CreateVlcPlayer(const VlcPlayerOptions& options) {
     AudioEnvironment environment = ProbeAudioEnvironment();
     start.audioOutput =
         options.audioOutput.empty() ? ChooseAudioOutput(environment) : options.audioOutput;
+    std::unique_ptr<StreamGateway> gateway = StreamGateway::Start();
+    if (!gateway) {
+        start.error = "the player's loopback gateway could not start";
+        return start;
+    }
     InstanceOwner instance = NewInstance(start.audioOutput, options.extraArguments);
     if (instance && !start.audioOutput.empty()) {
         // libVLC takes an output it does not have as "none at all" and plays
@@ -411,8 +436,8 @@ VlcPlayerStart CreateVlcPlayer(const VlcPlayerOptions& options) {
         return start;
     }
     try {
-        start.player = std::make_unique<VlcPlayer>(std::move(instance), std::move(audioWatch),
-                                                   std::move(player));
+        start.player = std::make_unique<VlcPlayer>(std::move(gateway), std::move(instance),
+                                                   std::move(audioWatch), std::move(player));
     } catch (const std::system_error& error) {
         start.error = std::string("the player's thread could not start: ") + error.what();
         return start;
