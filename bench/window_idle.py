@@ -93,7 +93,7 @@ def main():
         print(f"{name:20} {shown:10.3f} {memory:9.1f} {cpu:8.2f} {switches:11.1f}")
     (fs, fm, _, _), (ks, km, _, kw) = rows[0][1], rows[1][1]
     print(f"start-up ratio {ks / fs:.2f}, memory ratio {km / fm:.2f}, "
-          f"idle wake-ups {kw:.1f}/s (target at most 20)")
+          f"idle wake-ups {kw:.1f}/s (target at most 5)")
 
 
 if __name__ == "__main__":
