@@ -31,7 +31,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 MP3_BYTES_PER_SECOND = 128000 // 8
 MP3_BURST_BYTES = 65536
 SEGMENT_SECONDS = 2
-SEGMENTS = 450  # 15 minutes of live stream, longer than any run
+SEGMENTS = 30  # made once; the live stream repeats them
 WINDOW = 3
 
 
@@ -39,7 +39,7 @@ def make_media(folder):
     mp3 = os.path.join(folder, "tone.mp3")
     hls = os.path.join(folder, "hls")
     os.makedirs(hls, exist_ok=True)
-    quiet = ["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i"]
+    quiet = ["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i"]
     subprocess.run(quiet + ["sine=frequency=440:sample_rate=44100:duration=60",
                             "-c:a", "libmp3lame", "-b:a", "128k", mp3], check=True)
     subprocess.run(quiet + [f"sine=frequency=440:sample_rate=44100:duration={SEGMENTS * SEGMENT_SECONDS}",
@@ -59,14 +59,17 @@ class Streams:
         self.epoch = time.monotonic() - WINDOW * SEGMENT_SECONDS
 
     def live_playlist(self):
+        # Segment n of the live stream is file n % SEGMENTS; where the files
+        # start over, the timestamps do too, which the playlist announces.
         done = int((time.monotonic() - self.epoch) // SEGMENT_SECONDS)
-        first = max(0, min(done, SEGMENTS) - WINDOW)
+        first = max(0, done - WINDOW)
         lines = ["#EXTM3U", "#EXT-X-VERSION:3", f"#EXT-X-TARGETDURATION:{SEGMENT_SECONDS}",
-                 f"#EXT-X-MEDIA-SEQUENCE:{first}"]
-        for n in range(first, min(done, SEGMENTS)):
+                 f"#EXT-X-MEDIA-SEQUENCE:{first}",
+                 f"#EXT-X-DISCONTINUITY-SEQUENCE:{first // SEGMENTS}"]
+        for n in range(first, done):
+            if n % SEGMENTS == 0 and n > first:
+                lines.append("#EXT-X-DISCONTINUITY")
             lines += [f"#EXTINF:{SEGMENT_SECONDS}.000,", f"seg/{n}.ts"]
-        if done >= SEGMENTS:
-            lines.append("#EXT-X-ENDLIST")
         return ("\n".join(lines) + "\n").encode()
 
 
@@ -86,17 +89,18 @@ def handler_for(streams):
 
         def do_GET(self):
             try:
-                if self.path == "/stream.mp3":
+                path = self.path.split("?")[0]  # a query names another station
+                if path == "/stream.mp3":
                     self.send_mp3()
-                elif self.path == "/live.m3u8":
+                elif path == "/live.m3u8":
                     self.send_body(streams.live_playlist(), "application/vnd.apple.mpegurl")
-                elif self.path.startswith("/seg/") and self.path.endswith(".ts"):
-                    name = os.path.basename(self.path)
-                    with open(os.path.join(streams.hls, name), "rb") as f:
+                elif path.startswith("/seg/") and path.endswith(".ts"):
+                    number = int(os.path.basename(path)[:-3]) % SEGMENTS
+                    with open(os.path.join(streams.hls, f"{number}.ts"), "rb") as f:
                         self.send_body(f.read(), "video/mp2t")
                 else:
                     self.send_error(404)
-            except (BrokenPipeError, ConnectionResetError, FileNotFoundError):
+            except (BrokenPipeError, ConnectionResetError, FileNotFoundError, ValueError):
                 self.close_connection = True
 
         def send_mp3(self):

@@ -20,8 +20,10 @@
 #             answered, with a working alternative: Korvale's window with the
 #             alternative in its alternative list; cvlc and mpv given both
 #             addresses in order, as a playlist. "none" when nothing played
-#             within the limit. Korvale's window has primed another, working
-#             station at its start, as it primes the first recommended one.
+#             within the limit.
+# Korvale's window primes another station at its start (as it primes the first
+# recommended one), the same loopback MP3 under another address, and the
+# double-click comes once that plays, as when a listener picks a station.
 #   CPU, RSS, switches/s
 #             with every steady player playing at once, after 2 s to settle,
 #             over the same steady period: CPU time (user and system, all
@@ -125,10 +127,11 @@ mpv_marker='^AO: \[null\]'
 keep_for=$((steady + 300))
 
 declare -A start
+primed="${url[mp3]}?primed"
 # The failovers first, one at a time, each ended once measured.
 for primary in refused hanging; do
     start_player "korvale $primary" drop "$failover_limit" "$korvale" \
-        "$driver" window --primed="${url[mp3]}" "${url[$primary]}" "$keep_for" "${url[mp3]}"
+        "$driver" window --primed="$primed" "${url[$primary]}" "$keep_for" "${url[mp3]}"
     start[korvale,$primary]=$took
     start_player "cvlc $primary" drop "$failover_limit" "$vlc_marker" \
         cvlc -vv --no-video --aout=dummy "${url[$primary]}" "${url[mp3]}"
@@ -141,7 +144,7 @@ done
 # Then the starts; these players keep playing for the steady period.
 for stream in mp3 hls; do
     start_player "korvale window $stream" keep 60 "$korvale" \
-        "$driver" window "${url[$stream]}" "$keep_for"
+        "$driver" window --primed="$primed" "${url[$stream]}" "$keep_for"
     start[korvale,$stream]=$took
     start_player "cvlc $stream" keep 60 "$vlc_marker" \
         cvlc -vv --no-video --aout=dummy "${url[$stream]}"

@@ -8,8 +8,9 @@
 //       plays, keeps playing for <seconds>, then closes the window.
 //       With --primed=<address> first, the list starts with another station at
 //       that address, which the window primes at its start the way it primes
-//       the first recommended station; the station measured is then one the
-//       listener picks further down.
+//       the first recommended station; the double-click on the station
+//       measured comes once that has played, and the station plays when the
+//       player plays an address other than the primed one.
 //   playback_driver monitor <url> <seconds>
 //       The same without the window: the session, the player and the monitor.
 //
@@ -156,12 +157,22 @@ int Window(int argc, char** argv, const std::string& url, int seconds,
         form.show();
         auto* stations = form.findChild<QTableView*>(QStringLiteral("DBGridEh1"));
         stations->setCurrentIndex(stations->model()->index(primed.empty() ? 0 : 1, 0));
-        const auto started = Clock::now();
-        form.DBGridEh1DblClick();
-
+        Clock::time_point started;
         QTimer watch;
+        // The listener picks the station once the start-up priming has
+        // settled (played, or at most 10 s); the station plays when the
+        // player plays an address other than the primed one.
+        const auto shown = Clock::now();
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (player->PlayState() != korvale::wmppsPlaying)
+            const bool playing = player->PlayState() == korvale::wmppsPlaying;
+            if (started == Clock::time_point{}) {
+                if (!primed.empty() && !playing && Clock::now() - shown < 10s)
+                    return;
+                started = Clock::now();
+                form.DBGridEh1DblClick();
+                return;
+            }
+            if (!playing || (!primed.empty() && player->URL() == primed))
                 return;
             watch.stop();
             SayPlaying(started);
