@@ -11,6 +11,9 @@ printing one line per address:
                 without a length, a burst of 64 KiB at once (a streaming
                 server's usual burst on connect), then at the pace the sound
                 plays (128 kbit/s)
+  long URL      25 minutes of the MP3 at once, with its length: a player on
+                a null output takes it as fast as it decodes, so what a long
+                listen leaves in memory shows within seconds
   hls URL       a live HLS playlist: a sliding window of three segments, one
                 more every 2 s, so a player fetches at the pace it plays
   refused URL   a port that refuses connections (bound, never listening)
@@ -30,6 +33,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 MP3_BYTES_PER_SECOND = 128000 // 8
 MP3_BURST_BYTES = 65536
+LONG_REPEATS = 25  # the MP3 made is 60 s long
 SEGMENT_SECONDS = 2
 SEGMENTS = 30  # made once; the live stream repeats them
 WINDOW = 3
@@ -92,6 +96,8 @@ def handler_for(streams):
                 path = self.path.split("?")[0]  # a query names another station
                 if path == "/stream.mp3":
                     self.send_mp3()
+                elif path == "/long.mp3":
+                    self.send_body(streams.mp3 * LONG_REPEATS, "audio/mpeg")
                 elif path == "/live.m3u8":
                     self.send_body(streams.live_playlist(), "application/vnd.apple.mpegurl")
                 elif path.startswith("/seg/") and path.endswith(".ts"):
@@ -155,6 +161,7 @@ def main():
     port = server.server_address[1]
     print(f"mp3 http://127.0.0.1:{port}/stream.mp3")
     print(f"hls http://127.0.0.1:{port}/live.m3u8")
+    print(f"long http://127.0.0.1:{port}/long.mp3")
     print(f"refused http://127.0.0.1:{refused.getsockname()[1]}/stream.mp3")
     print(f"hanging http://127.0.0.1:{hanging.getsockname()[1]}/stream.mp3")
     sys.stdout.flush()

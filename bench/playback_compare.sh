@@ -29,6 +29,10 @@
 #             over the same steady period: CPU time (user and system, all
 #             threads) as a share of one core, resident memory at the end,
 #             context switches (wake-ups) per second, all threads.
+#   long listen
+#             the peak resident memory while 25 minutes of the MP3 (24 MB) are
+#             played as fast as they decode, within 40 s: what buffers that
+#             fill as a stream plays leave behind (mpv told to be untimed).
 #   idle window
 #             bench/window_idle.py: the program's window with nothing playing.
 # Every player uses its null audio output (libVLC "dummy", mpv "null"), so the
@@ -66,11 +70,11 @@ trap cleanup EXIT
 
 coproc STREAMS { exec python3 "$here/loopback_streams.py" "$scratch"; }
 declare -A url
-for _ in 1 2 3 4; do
+for _ in 1 2 3 4 5; do
     read -r kind address <&"${STREAMS[0]}"
     url[$kind]=$address
 done
-echo "stations: ${url[mp3]} ${url[hls]}; refused ${url[refused]}; hanging ${url[hanging]}"
+echo "stations: ${url[mp3]} ${url[hls]} ${url[long]}; refused ${url[refused]}; hanging ${url[hanging]}"
 echo "steady period ${steady}s"
 
 now_ns() { date +%s%N; }
@@ -191,11 +195,32 @@ for i in "${!kept[@]}"; do
     }'
 done
 
-# The players end before the idle window is measured, so that they do not
-# weigh on it.
+# The players end before the long listen and the idle window are measured,
+# so that they do not weigh on them.
 for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
 for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 pids=()
+
+# Samples the peak resident memory of one player for up to 40 s.
+peak_resident() {
+    local name=$1
+    shift
+    env HOME="$scratch" XDG_RUNTIME_DIR="$scratch" "${as_user[@]}" "$@" >/dev/null 2>&1 &
+    local pid=$! peak=0 kb
+    for _ in $(seq 400); do
+        kb=$(resident_kb "$pid" 2>/dev/null) || break
+        [ -n "$kb" ] && [ "$kb" -gt "$peak" ] && peak=$kb
+        sleep 0.1
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    awk -v n="$name" -v p="$peak" 'BEGIN { printf "%-22s %9.1f\n", n, p / 1024 }'
+}
+echo
+echo "long listen: peak RSS MB over 25 minutes of MP3 played as fast as it decodes"
+peak_resident "korvale window" "$driver" window --primed="$primed" "${url[long]}" 60
+peak_resident "cvlc" cvlc -q --no-video --aout=dummy --play-and-exit "${url[long]}"
+peak_resident "mpv --ao-null-untimed" mpv --no-video --ao=null --ao-null-untimed --quiet "${url[long]}"
 echo
 echo "idle window"
 if [ -n "${DISPLAY:-}" ]; then
