@@ -45,9 +45,11 @@ void TLogoThread::Execute() {
         return;
 
     while (Running()) {
-        // A new station wakes the worker at once (`LogoStationId` pulses
-        // `Changed`); until then there is nothing to do.
-        s_.Changed.WaitFor(kIdlePass, [this] {
+        // At most one pass per kPassInterval; after that a new station wakes
+        // the worker at once (`LogoStationId` pulses `Changed`), and with
+        // nothing to show it rests until kIdlePass is over.
+        s_.Changed.WaitFor(kPassInterval, [this] { return !Running(); });
+        s_.Changed.WaitFor(kIdlePass - kPassInterval, [this] {
             return !Running() || s_.LogoStationId.Get() != s_.ShownLogoId.Get();
         });
         if (!Running())
