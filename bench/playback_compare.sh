@@ -1,30 +1,40 @@
 #!/usr/bin/env bash
-# Korvale's playback beside cvlc and mpv, side by side in one run, on the same
-# loopback station started here (a 128 kbit/s stream sent at the pace it plays).
+# Korvale's playback beside cvlc and mpv, in one run, on the same loopback
+# stations (bench/loopback_streams.py): an MP3 stream and a live HLS playlist
+# sent at the pace they play, a port that refuses and one that never answers.
 #
 #   bench/playback_compare.sh [build folder] [steady seconds]
 #
 # The build folder is a Release build with -DKORVALE_BUILD_BENCH=ON (default
-# build/release); steady seconds default to 30. Needs cvlc (package vlc-bin) and
-# mpv (package mpv).
+# build/release); steady seconds default to 30. Needs cvlc and mpv (packages
+# vlc-bin, mpv), ffmpeg for the streams and, for the idle window at the end,
+# xvfb-run and xwininfo (xvfb, x11-utils).
 #
-# For each player:
-#   launch s  from the process start until sound plays: Korvale's driver
-#             reports the player's playing state (the status line's "playing"),
-#             cvlc the end of its start-up buffering and mpv the opening of its
-#             audio output, both from their own log lines; the players start
-#             one after the other, each alone;
-#   start s   from the listener's start until sound plays: for Korvale from
-#             the double-click (window) or the play request (monitor), the
-#             program already running; for cvlc and mpv the same as launch;
+# Measured:
+#   start s   until sound plays: for Korvale from the double-click in its
+#             running window (offscreen), the driver reporting the player's
+#             playing state; for cvlc and mpv from the process start until the
+#             end of cvlc's start-up buffering and mpv's opening of its audio
+#             output, from their own log lines. One player starts at a time.
+#   failover  the station's list address refused, or accepted and never
+#             answered, with a working alternative: Korvale's window with the
+#             alternative in its alternative list; cvlc and mpv given both
+#             addresses in order, as a playlist. "none" when nothing played
+#             within the limit.
+# Korvale's window primes another station at its start (as it primes the first
+# recommended one), the same loopback MP3 under another address, and the
+# double-click comes once that plays, as when a listener picks a station.
 #   CPU, RSS, switches/s
-#             with all four playing at once, after 2 s to settle, over the same
-#             steady period: CPU time (user and system, all threads) as a share
-#             of one core, the resident memory at its end, and context switches
-#             per second (voluntary and not, all threads). Sharing the period
-#             lets whatever else the machine does weigh on every player alike.
-# "korvale window" is the program's window (offscreen), player and playback
-# monitor; "korvale monitor" the player and monitor alone.
+#             with every steady player playing at once, after 2 s to settle,
+#             over the same steady period: CPU time (user and system, all
+#             threads) as a share of one core, resident memory at the end,
+#             context switches (wake-ups) per second, all threads.
+#   long listen
+#             the peak resident memory while 25 minutes of the MP3 (24 MB) are
+#             played as fast as they decode, within 40 s: what buffers that
+#             fill as a stream plays leave behind (mpv told to be untimed).
+#   idle window
+#             bench/window_idle.py: the program's window with nothing playing.
 # Every player uses its null audio output (libVLC "dummy", mpv "null"), so the
 # run needs no sound device. cvlc refuses to run as root; when run as root,
 # every player runs as the unprivileged user nobody, the same for all.
@@ -32,9 +42,11 @@ set -euo pipefail
 
 build=${1:-build/release}
 steady=${2:-30}
+here=$(cd "$(dirname "$0")" && pwd)
 driver=$build/bench/playback_driver
-for tool in cvlc mpv; do
-    command -v "$tool" >/dev/null || { echo "needs $tool (apt-get install vlc-bin mpv)" >&2; exit 1; }
+failover_limit=20
+for tool in cvlc mpv ffmpeg; do
+    command -v "$tool" >/dev/null || { echo "needs $tool (apt-get install vlc-bin mpv ffmpeg)" >&2; exit 1; }
 done
 [ -x "$driver" ] || { echo "no $driver: build the Release bench target playback_driver" >&2; exit 1; }
 
@@ -44,17 +56,27 @@ if [ "$(id -u)" = 0 ]; then
 fi
 scratch=$(mktemp -d)
 chmod 777 "$scratch"
+
+names=()
+pids=()
+kept=()
 cleanup() {
-    [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null || true
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    [ -n "${STREAMS_PID:-}" ] && kill "$STREAMS_PID" 2>/dev/null || true
     rm -rf "$scratch"
 }
 trap cleanup EXIT
 
-coproc SERVER { exec "$driver" serve; }
-read -r url <&"${SERVER[0]}"
-echo "station: $url, steady period ${steady}s"
+coproc STREAMS { exec python3 "$here/loopback_streams.py" "$scratch"; }
+declare -A url
+for _ in 1 2 3 4 5; do
+    read -r kind address <&"${STREAMS[0]}"
+    url[$kind]=$address
+done
+echo "stations: ${url[mp3]} ${url[hls]} ${url[long]}; refused ${url[refused]}; hanging ${url[hanging]}"
+echo "steady period ${steady}s"
 
-ticks=$(getconf CLK_TCK)
 now_ns() { date +%s%N; }
 cpu_ticks() { awk '{ sub(/.*\) /, ""); split($0, f, " "); print f[12] + f[13] }' "/proc/$1/stat"; }
 switches() {
@@ -63,77 +85,148 @@ switches() {
 }
 resident_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
 
-names=()
-pids=()
-starts=()
-actions=()
-# Starts one player and waits until it plays; it keeps playing for the
-# steady period, which all players share.
+# Starts one player and waits until it plays (at most `limit` seconds); sets
+# `took` to the start time in seconds, or "none". A kept player plays on for
+# the steady period; the others end once measured.
 start_player() {
-    local name=$1 marker=$2
-    shift 2
+    local name=$1 keep=$2 limit=$3 marker=$4
+    shift 4
     local log=$scratch/${#pids[@]}.log
     local started
     started=$(now_ns)
     env HOME="$scratch" XDG_RUNTIME_DIR="$scratch" "${as_user[@]}" "$@" >"$log" 2>&1 &
     local pid=$!
     pids+=("$pid")
-    names+=("$name")
     local waited=0
+    took=none
     until grep -q -E -- "$marker" "$log" 2>/dev/null; do
         sleep 0.01
         waited=$((waited + 1))
-        if [ "$waited" -gt 6000 ] || ! kill -0 "$pid" 2>/dev/null; then
-            echo "$name did not start playing; its log:" >&2
-            tail -20 "$log" >&2
-            exit 1
+        if [ "$waited" -gt $((limit * 100)) ] || ! kill -0 "$pid" 2>/dev/null; then
+            if [ "$keep" = keep ]; then
+                echo "$name did not start playing; its log:" >&2
+                tail -20 "$log" >&2
+                exit 1
+            fi
+            kill "$pid" 2>/dev/null || true
+            return
         fi
     done
-    starts+=($(( $(now_ns) - started )))
-    # Korvale runs before the listener starts a station; its driver also
-    # tells the time from that start. For cvlc and mpv the launch is the start.
-    local action
-    action=$(awk '/^playing [0-9]+$/ { print $2 / 1000; exit }' "$log")
-    actions+=("${action:-$(awk -v s="${starts[-1]}" 'BEGIN { print s / 1e9 }')}")
+    local wall=$(($(now_ns) - started))
+    # Korvale's driver tells the time from the double-click; for cvlc and mpv
+    # the launch is the start.
+    took=$(awk '/^playing [0-9]+$/ { printf "%.2f", $2 / 1000; exit }' "$log")
+    [ -n "$took" ] || took=$(awk -v s="$wall" 'BEGIN { printf "%.2f", s / 1e9 }')
+    if [ "$keep" = keep ]; then
+        names+=("$name")
+        kept+=("$pid")
+    else
+        kill "$pid" 2>/dev/null || true
+    fi
 }
-cleanup_players() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-}
-trap 'cleanup_players; cleanup' EXIT
 
-# Long enough to outlast the measurement; each is ended once measured.
-keep=$((steady + 120))
-# One at a time to playing, so that no start waits for another.
-start_player "korvale window" '^playing [0-9]+$' "$driver" window "$url" "$keep"
-start_player "korvale monitor" '^playing [0-9]+$' "$driver" monitor "$url" "$keep"
-start_player "cvlc" 'Decoder wait done' cvlc -vv --no-video --aout=dummy "$url"
-start_player "mpv --no-video" '^AO: \[null\]' mpv --no-video --ao=null --quiet "$url"
+korvale='^playing [0-9]+$'
+vlc_marker='Decoder wait done'
+mpv_marker='^AO: \[null\]'
+keep_for=$((steady + 300))
 
-# The steady period, the same seconds for all, so that whatever else the
-# machine does weighs on every player alike.
+declare -A start
+primed="${url[mp3]}?primed"
+# The failovers first, one at a time, each ended once measured.
+for primary in refused hanging; do
+    start_player "korvale $primary" drop "$failover_limit" "$korvale" \
+        "$driver" window --primed="$primed" "${url[$primary]}" "$keep_for" "${url[mp3]}"
+    start[korvale,$primary]=$took
+    start_player "cvlc $primary" drop "$failover_limit" "$vlc_marker" \
+        cvlc -vv --no-video --aout=dummy "${url[$primary]}" "${url[mp3]}"
+    start[cvlc,$primary]=$took
+    start_player "mpv $primary" drop "$failover_limit" "$mpv_marker" \
+        mpv --no-video --ao=null --quiet "${url[$primary]}" "${url[mp3]}"
+    start[mpv,$primary]=$took
+done
+
+# Then the starts; these players keep playing for the steady period.
+for stream in mp3 hls; do
+    start_player "korvale window $stream" keep 60 "$korvale" \
+        "$driver" window --primed="$primed" "${url[$stream]}" "$keep_for"
+    start[korvale,$stream]=$took
+    start_player "cvlc $stream" keep 60 "$vlc_marker" \
+        cvlc -vv --no-video --aout=dummy "${url[$stream]}"
+    start[cvlc,$stream]=$took
+    start_player "mpv $stream" keep 60 "$mpv_marker" \
+        mpv --no-video --ao=null --quiet "${url[$stream]}"
+    start[mpv,$stream]=$took
+done
+# The player and monitor without the window, for where the window's share goes.
+start_player "korvale monitor mp3" keep 60 "$korvale" "$driver" monitor "${url[mp3]}" "$keep_for"
+
 sleep 2
 declare -a cpu0 sw0 cpu1 sw1 rss
-for i in "${!pids[@]}"; do
-    cpu0[$i]=$(cpu_ticks "${pids[$i]}")
-    sw0[$i]=$(switches "${pids[$i]}")
+for i in "${!kept[@]}"; do
+    cpu0[$i]=$(cpu_ticks "${kept[$i]}")
+    sw0[$i]=$(switches "${kept[$i]}")
 done
 t0=$(now_ns)
 sleep "$steady"
 t1=$(now_ns)
-for i in "${!pids[@]}"; do
-    cpu1[$i]=$(cpu_ticks "${pids[$i]}")
-    sw1[$i]=$(switches "${pids[$i]}")
-    rss[$i]=$(resident_kb "${pids[$i]}")
+for i in "${!kept[@]}"; do
+    cpu1[$i]=$(cpu_ticks "${kept[$i]}")
+    sw1[$i]=$(switches "${kept[$i]}")
+    rss[$i]=$(resident_kb "${kept[$i]}")
 done
 
-printf '%-16s %9s %9s %9s %10s %12s\n' player "launch s" "start s" "CPU %" "RSS MB" "switches/s"
-for i in "${!pids[@]}"; do
-    awk -v n="${names[$i]}" -v s="${starts[$i]}" -v a="${actions[$i]}" -v c0="${cpu0[$i]}" -v c1="${cpu1[$i]}" \
-        -v w0="${sw0[$i]}" -v w1="${sw1[$i]}" -v t0="$t0" -v t1="$t1" -v r="${rss[$i]}" \
-        -v hz="$ticks" 'BEGIN {
+echo
+echo "start to sound, seconds (Korvale from the double-click, cvlc and mpv from launch)"
+printf '%-10s %8s %8s %14s %14s\n' player "MP3" "HLS" "refused+alt" "hanging+alt"
+for p in korvale cvlc mpv; do
+    printf '%-10s %8s %8s %14s %14s\n' "$p" "${start[$p,mp3]}" "${start[$p,hls]}" \
+        "${start[$p,refused]}" "${start[$p,hanging]}"
+done
+
+echo
+echo "steady playback over ${steady}s, all at once"
+ticks=$(getconf CLK_TCK)
+printf '%-22s %8s %9s %11s\n' player "CPU %" "RSS MB" "wake-ups/s"
+for i in "${!kept[@]}"; do
+    awk -v n="${names[$i]}" -v c0="${cpu0[$i]}" -v c1="${cpu1[$i]}" -v w0="${sw0[$i]}" \
+        -v w1="${sw1[$i]}" -v t0="$t0" -v t1="$t1" -v r="${rss[$i]}" -v hz="$ticks" 'BEGIN {
         span = (t1 - t0) / 1e9
-        printf "%-16s %9.2f %9.2f %9.2f %10.1f %12.1f\n", n, s / 1e9, a,
-               100 * (c1 - c0) / hz / span, r / 1024, (w1 - w0) / span
+        printf "%-22s %8.2f %9.1f %11.1f\n", n, 100 * (c1 - c0) / hz / span, r / 1024, (w1 - w0) / span
     }'
 done
+
+# The players end before the long listen and the idle window are measured,
+# so that they do not weigh on them.
+for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+pids=()
+
+# Samples the peak resident memory of one player for up to 40 s.
+peak_resident() {
+    local name=$1
+    shift
+    env HOME="$scratch" XDG_RUNTIME_DIR="$scratch" "${as_user[@]}" "$@" >/dev/null 2>&1 &
+    local pid=$! peak=0 kb
+    for _ in $(seq 400); do
+        kb=$(resident_kb "$pid" 2>/dev/null) || break
+        [ -n "$kb" ] && [ "$kb" -gt "$peak" ] && peak=$kb
+        sleep 0.1
+    done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    awk -v n="$name" -v p="$peak" 'BEGIN { printf "%-22s %9.1f\n", n, p / 1024 }'
+}
+echo
+echo "long listen: peak RSS MB over 25 minutes of MP3 played as fast as it decodes"
+peak_resident "korvale window" "$driver" window --primed="$primed" "${url[long]}" 60
+peak_resident "cvlc" cvlc -q --no-video --aout=dummy --play-and-exit "${url[long]}"
+peak_resident "mpv --ao-null-untimed" mpv --no-video --ao=null --ao-null-untimed --quiet "${url[long]}"
+echo
+echo "idle window"
+if [ -n "${DISPLAY:-}" ]; then
+    python3 "$here/window_idle.py" "$build" "$steady"
+elif command -v xvfb-run >/dev/null; then
+    xvfb-run -a -s "-screen 0 800x700x24" python3 "$here/window_idle.py" "$build" "$steady"
+else
+    echo "skipped: no display and no xvfb-run"
+fi

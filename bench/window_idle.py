@@ -6,6 +6,11 @@ compared in the same run with a minimal Qt program showing an empty
 Run inside a display, e.g.:
   xvfb-run -a -s "-screen 0 800x700x24" bench/window_idle.py build/release
 
+Korvale is measured twice: offline (a directory server that refuses) and
+online (the loopback demo server, tools/demo_server, so that the start-up
+synchronisation completes and the logo worker runs as it does for a
+listener with a network).
+
 Start-up is the time from the process start until a 390 x 584 top-level
 window is mapped (polled with xwininfo every 5 ms). Memory is the resident
 set after 3 s. CPU time and context switches (all threads, voluntary and
@@ -77,23 +82,43 @@ def measure(command, env, idle_seconds):
     return shown, memory, (cpu1 - cpu0) / elapsed * 100, (switches1 - switches0) / elapsed
 
 
+def start_demo_server(build):
+    program = os.path.join(build, "tools/demo_server/korvale-demo-server")
+    if not os.access(program, os.X_OK):
+        return None, None
+    server = subprocess.Popen([program, "--quiet"], stdout=subprocess.PIPE, text=True)
+    line = server.stdout.readline()  # "Korvale demo server on 127.0.0.1:<port> (...)"
+    address = next((word for word in line.split() if word.startswith("127.0.0.1:")), None)
+    return server, address
+
+
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build/release"
     idle = float(sys.argv[2]) if len(sys.argv) > 2 else 30.0
     korvale = os.path.join(build, "src/app/korvale")
     floor = os.path.join(build, "bench/minimal_window")
-    with tempfile.TemporaryDirectory() as data:
-        env = dict(os.environ, XDG_DATA_HOME=data, KORVALE_AUDIO_OUTPUT="dummy",
-                   # a refusing directory server: the idle window, not the network
-                   KORVALE_DIRECTORY_SERVER="127.0.0.1:9")
-        rows = [("minimal Qt window", measure([floor], env, idle)),
-                ("Korvale", measure([korvale], env, idle))]
+    server, address = start_demo_server(build)
+    try:
+        with tempfile.TemporaryDirectory() as offline, tempfile.TemporaryDirectory() as online:
+            env = dict(os.environ, XDG_DATA_HOME=offline, KORVALE_AUDIO_OUTPUT="dummy",
+                       # a refusing directory server: the idle window, not the network
+                       KORVALE_DIRECTORY_SERVER="127.0.0.1:9")
+            rows = [("minimal Qt window", measure([floor], env, idle)),
+                    ("Korvale", measure([korvale], env, idle))]
+            if address:
+                env = dict(env, XDG_DATA_HOME=online, KORVALE_DIRECTORY_SERVER=address)
+                rows.append(("Korvale online", measure([korvale], env, idle)))
+    finally:
+        if server:
+            server.terminate()
+            server.wait(10)
     print(f"{'program':20} {'start (s)':>10} {'RSS (MB)':>9} {'CPU (%)':>8} {'wake-ups/s':>11}")
     for name, (shown, memory, cpu, switches) in rows:
         print(f"{name:20} {shown:10.3f} {memory:9.1f} {cpu:8.2f} {switches:11.1f}")
     (fs, fm, _, _), (ks, km, _, kw) = rows[0][1], rows[1][1]
+    worst = max(row[1][3] for row in rows[1:])
     print(f"start-up ratio {ks / fs:.2f}, memory ratio {km / fm:.2f}, "
-          f"idle wake-ups {kw:.1f}/s (target at most 20)")
+          f"idle wake-ups at most {worst:.1f}/s (target at most 5)")
 
 
 if __name__ == "__main__":

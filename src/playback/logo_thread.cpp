@@ -20,7 +20,9 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr milliseconds kWake{1000};
+// The waits below end when their flag is written; this bound is only a
+// safety net, long enough not to wake an idle program.
+constexpr milliseconds kWake{5000};
 // A close sets `ClosingFlag` and then `LogoWorkerRun` to AskedToStop; a worker
 // that leaves its start wait on the first sees that long whether the second
 // overwrote its Stopped.
@@ -43,7 +45,13 @@ void TLogoThread::Execute() {
         return;
 
     while (Running()) {
+        // At most one pass per kPassInterval; after that a new station wakes
+        // the worker at once (`LogoStationId` pulses `Changed`), and with
+        // nothing to show it rests until kIdlePass is over.
         s_.Changed.WaitFor(kPassInterval, [this] { return !Running(); });
+        s_.Changed.WaitFor(kIdlePass - kPassInterval, [this] {
+            return !Running() || s_.LogoStationId.Get() != s_.ShownLogoId.Get();
+        });
         if (!Running())
             break;
         view_->ShowTrace("logo正在运行");

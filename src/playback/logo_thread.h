@@ -41,15 +41,18 @@ using LogoFetch = std::function<void(const std::string& appServer, const std::st
 // The logo worker. At its start it restores the remembered station from
 // "last.kor", or on a first run (once `LogoWorkerRun` leaves AskedToStop) makes the
 // first recommended station the remembered one, writing "last.kor" and the
-// play list "tmpId.txt". Then, every 300 ms while `LogoWorkerRun` is Run, it
-// shows the logo of `LogoStationId` when that is not the one shown: the
-// cached file, else a fresh download, else the default logo.
+// play list "tmpId.txt". Then, while `LogoWorkerRun` is Run, it shows the logo
+// of `LogoStationId` once that is not the one shown (at most kPassInterval after
+// the previous pass): the cached file, else a fresh download, else the default
+// logo. With nothing to show it passes only every kIdlePass, so an idle window
+// stays asleep.
 //
 // When even the default logo cannot be shown it sets `LogoRestartRequest` and
 // ends, so that the synchronisation worker starts one fresh worker in its place.
 class TLogoThread final : public Worker {
   public:
     static constexpr std::chrono::milliseconds kPassInterval{300};
+    static constexpr std::chrono::milliseconds kIdlePass{2000};
 
     TLogoThread(Session& session, std::shared_ptr<LogoView> view, LogoFetch fetch);
 

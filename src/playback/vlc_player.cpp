@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -373,8 +374,17 @@ std::vector<std::string> BaseArguments() {
     };
 }
 
+// libVLC's read-ahead ring for network streams is 16 MiB by default and fills
+// as the stream plays: a 128 kbit/s station grows the program by 16 MB over
+// its first 17 minutes. Half a MiB still holds half a minute of such a
+// station, far more than the network caching asks for.
+std::vector<std::string> BufferArguments() {
+    return {"--prefetch-buffer-size=512", "--prefetch-read-size=65536"};
+}
+
 InstanceOwner NewInstance(const std::string& audioOutput, const std::vector<std::string>& extra) {
     std::vector<std::string> arguments = BaseArguments();
+    std::ranges::copy(BufferArguments(), std::back_inserter(arguments));
     if (!audioOutput.empty())
         arguments.push_back("--aout=" + audioOutput);
     arguments.insert(arguments.end(), extra.begin(), extra.end());
