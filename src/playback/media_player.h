@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace korvale {
@@ -62,6 +63,14 @@ class MediaPlayer {
     // like the volume; false before any set.
     virtual void SetMute(bool mute) = 0;
     [[nodiscard]] virtual bool Mute() const = 0;
+
+    // Called, from any thread (the engine's own among them), after PlayState()
+    // may have changed, so a watcher can sleep until then instead of polling.
+    // It must return quickly and must not call the player. Setting another
+    // one (or none) waits for a call of the old one in progress. A player
+    // that never calls it (the default) leaves its watcher to its own
+    // deadlines.
+    virtual void SetStateListener(std::function<void()> listener);
 };
 
 }  // namespace korvale

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -55,6 +56,7 @@ class VlcPlayer final : public MediaPlayer {
     [[nodiscard]] int Volume() const override { return volume_.load(); }
     void SetMute(bool mute) override;
     [[nodiscard]] bool Mute() const override { return mute_.load(); }
+    void SetStateListener(std::function<void()> listener) override;
 
   private:
     // libVLC's callbacks run on its own threads, some while it holds its locks:
@@ -63,6 +65,8 @@ class VlcPlayer final : public MediaPlayer {
     void Request(FollowUp followUp);
     void RunFollowUps();
     void CancelSubItem();
+    // Tells the listener that PlayState() may have changed.
+    void StateChanged();
 
     // The rest run with commandMutex_ held.
     void LoadMedia(MediaOwner media);
@@ -86,6 +90,9 @@ class VlcPlayer final : public MediaPlayer {
     bool subItemPending_ = false;
     bool stopping_ = false;
 
+    std::mutex listenerMutex_;  // taken last, held only for the call
+    std::function<void()> listener_;
+
     InstanceOwner instance_;
     PlayerOwner player_;
     std::thread followUps_;
@@ -102,6 +109,7 @@ VlcPlayer::VlcPlayer(InstanceOwner instance, PlayerOwner player)
 }
 
 VlcPlayer::~VlcPlayer() {
+    SetStateListener(nullptr);
     {
         std::lock_guard lock(followMutex_);
         stopping_ = true;
@@ -135,6 +143,7 @@ void VlcPlayer::SetURL(const std::string& url) {
     playlistDepth_ = 0;
     CancelSubItem();
     state_.Set(wmppsReady);
+    StateChanged();
 }
 
 void VlcPlayer::Play() {
@@ -166,6 +175,7 @@ void VlcPlayer::Play() {
         LogError("Player refused to play " + url_.Get());
         state_.Set(wmppsReady);
     }
+    StateChanged();
 }
 
 void VlcPlayer::Stop() {
@@ -174,6 +184,18 @@ void VlcPlayer::Stop() {
     libvlc_media_player_stop(player_.get());  // returns once the input thread has ended
     CancelSubItem();
     state_.Set(media_ ? wmppsStopped : wmppsReady);
+    StateChanged();
+}
+
+void VlcPlayer::SetStateListener(std::function<void()> listener) {
+    std::lock_guard lock(listenerMutex_);
+    listener_ = std::move(listener);
+}
+
+void VlcPlayer::StateChanged() {
+    std::lock_guard lock(listenerMutex_);
+    if (listener_)
+        listener_();
 }
 
 void VlcPlayer::SetVolume(int volume) {
@@ -220,6 +242,7 @@ void VlcPlayer::OnEvent(const libvlc_event_t* event, void* self) {
             return;
     }
     player->Request(player->state_.OnEvent(engineEvent, cache));
+    player->StateChanged();
 }
 
 void VlcPlayer::Request(FollowUp followUp) {
@@ -316,6 +339,7 @@ void VlcPlayer::OpenSubItem() {
         LogWarning("Playlist " + url_.Get() + " names no stream the player may open");
         libvlc_media_player_stop(player_.get());
         state_.Set(wmppsReady);
+        StateChanged();
         return;
     }
     VlcText address(libvlc_media_get_mrl(entry.get()));
@@ -327,6 +351,7 @@ void VlcPlayer::OpenSubItem() {
         LogError("Player refused to play the playlist entry of " + url_.Get());
         state_.Set(wmppsReady);
     }
+    StateChanged();
 }
 
 bool VlcPlayer::PushAudioSettings() {
