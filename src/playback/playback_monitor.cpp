@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "host_probe.h"
 #include "log.h"
@@ -18,6 +19,12 @@ namespace {
 // the server dropped it or refused it, or the engine gave up.
 bool StreamLost(int playState) {
     return playState == wmppsMediaEnded || playState == wmppsReady || playState == wmppsStopped;
+}
+
+// States of a stream on its way to play or playing.
+bool StreamUnderWay(int playState) {
+    return playState == wmppsTransitioning || playState == wmppsBuffering ||
+           playState == wmppsPlaying;
 }
 
 }  // namespace
@@ -98,7 +105,8 @@ TPlayThread::Wake TPlayThread::Step() {
     }
     // An address this monitor opened has its own time limit; the stall limit
     // is for a player it did not open (the start-up priming).
-    if (playState == wmppsTransitioning && request == PlayRequest::Play && !AttemptsUnderWay())
+    if (playState == wmppsTransitioning && request == PlayRequest::Play && !AttemptsUnderWay() &&
+        !PlaysPriming(s_.CurrentUrl.Get()))
         return WatchForStall();
     openingSince_.reset();
 
@@ -149,6 +157,17 @@ void TPlayThread::Switch() {
     reported_.reset();
     // Before the stop, so that the stopped player is not taken for the outcome.
     Report(AttemptReport::Kind::Connecting);
+    // The station the window primed silently before this monitor ran is
+    // already connected or playing: the first start of it only lifts the
+    // silence instead of dropping the stream and connecting again.
+    const bool primed = PlaysPriming(url);
+    mayAdoptPriming_ = false;
+    if (primed) {
+        LogInfo("Playing the primed stream of " + url);
+        primedUrl_ = url;
+        StartAttempts(url);
+        return;
+    }
     player_->Stop();
     // The old stream must be gone before the new one opens; the player
     // usually says so at once. A stop, another station, a restart of this
@@ -163,6 +182,11 @@ void TPlayThread::Switch() {
     if (overtaken())
         return;
     StartAttempts(url);
+}
+
+bool TPlayThread::PlaysPriming(const std::string& url) const {
+    return mayAdoptPriming_ && player_->Mute() && player_->URL() == url &&
+           StreamUnderWay(player_->PlayState());
 }
 
 bool TPlayThread::AttemptsUnderWay() const {
@@ -238,8 +262,10 @@ void TPlayThread::Carry(const AttemptPolicy::Step& step) {
 }
 
 void TPlayThread::Open(const std::string& url) {
-    player_->SetURL(url);
-    player_->Play();
+    if (url != std::exchange(primedUrl_, std::string())) {
+        player_->SetURL(url);
+        player_->Play();
+    }
     // Lifts the silence of the start-up priming; the listener's own mute is a
     // volume of 0 and stays.
     if (player_->Mute())

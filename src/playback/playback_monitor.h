@@ -86,6 +86,8 @@ struct PlayMonitorTiming {
 // - Play with a `CurrentUrl` other than `MonitoredUrl`: stops the player,
 //   pauses until the player says it stopped, opens `CurrentUrl` (only a
 //   stream address reaches the player), plays and lifts the player's mute;
+//   the first time, a player already opening or playing that address muted
+//   (the window's priming) is kept and only unmuted;
 // - Stop: stops the player and sets the request back to Idle;
 // - a player that stays opening for the stall limit sets `PlayStartedFlag`;
 //   while that is 1 play requests are left to the play control;
@@ -139,6 +141,8 @@ class TPlayThread final : public Worker {
     void Open(const std::string& url);
     void Report(AttemptReport::Kind kind, int seconds = 0);
     [[nodiscard]] bool AttemptsUnderWay() const;
+    // The player holds the window's silent priming of `url`, not yet taken over.
+    [[nodiscard]] bool PlaysPriming(const std::string& url) const;
 
     Session& s_;
     std::shared_ptr<MediaPlayer> player_;  // never null
@@ -160,6 +164,10 @@ class TPlayThread final : public Worker {
     AttemptPolicy attempts_;
     std::string stationId_;
     std::optional<AttemptReport> reported_;
+    // Until the first switch: the player may hold the window's silent priming.
+    bool mayAdoptPriming_ = true;
+    // The primed stream taken over; the attempt on it opens nothing.
+    std::string primedUrl_;
 };
 
 }  // namespace korvale

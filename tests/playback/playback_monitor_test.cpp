@@ -282,6 +282,47 @@ TEST_F(PlaybackMonitor, SwitchesByStopPauseAddressPlayAndLiftsThePrimingMute) {
     EXPECT_FALSE(player.Mute());
 }
 
+TEST_F(PlaybackMonitor, TakesOverTheSilentPrimingOfTheFirstStationStarted) {
+    const struct {
+        const char* what;
+        std::string primed;
+        int state;
+        bool keeps;
+    } cases[] = {
+        {"connecting", kA, wmppsTransitioning, true}, {"buffering", kA, wmppsBuffering, true},
+        {"playing", kA, wmppsPlaying, true},          {"failed", kA, wmppsReady, false},
+        {"another station", kB, wmppsPlaying, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        auto scripted = std::make_shared<ScriptedPlayer>();
+        // What the window does before its monitor starts.
+        scripted->SetURL(c.primed);
+        scripted->SetMute(true);
+        scripted->state = c.state;
+        s.PlayWorkerRun = RunFlag::Run;
+        auto worker = std::make_shared<TPlayThread>(s, scripted, nullptr, Fast());
+        ASSERT_TRUE(s.PlayWorker.Start(worker));
+        s.CurrentUrl = kA;
+        s.PlayRequestState = PlayRequest::Play;
+        ASSERT_TRUE(scripted->WaitForCount("unmute", 1));
+        const std::vector<std::string> primed = {"url " + c.primed, "mute"};
+        std::vector<std::string> expected = primed;
+        if (!c.keeps)
+            expected.insert(expected.end(), {"stop", "url " + kA, "play"});
+        expected.push_back("unmute");
+        EXPECT_EQ(scripted->Names(), expected);
+
+        // A later start of the same station opens it afresh.
+        const int opened = scripted->Count("url " + kA);
+        s.MonitoredUrl = std::string();
+        ASSERT_TRUE(scripted->WaitForCount("url " + kA, opened + 1));
+        s.PlayWorkerRun = RunFlag::AskedToStop;
+        EXPECT_TRUE(worker->WaitFinished(kLimit));
+    }
+}
+
 TEST_F(PlaybackMonitor, EndsTheSwitchPauseAsSoonAsThePlayerSaysItStopped) {
     const struct {
         const char* what;
