@@ -112,7 +112,9 @@ TPlayThread::Wake TPlayThread::Step() {
 
     if (request == PlayRequest::Play && s_.MonitoredUrl.Get() != s_.CurrentUrl.Get()) {
         EndReconnect();
-        Switch();
+        // A stream taken over may play already: no event will say so.
+        if (Switch())
+            return Clock::now();
     } else if (request == PlayRequest::Stop) {
         EndReconnect();
         attempts_.Reset();
@@ -150,7 +152,7 @@ TPlayThread::Wake TPlayThread::WatchForStall() {
     return std::nullopt;
 }
 
-void TPlayThread::Switch() {
+bool TPlayThread::Switch() {
     const std::string url = s_.CurrentUrl.Get();
     s_.MonitoredUrl = url;
     attempts_.Reset();
@@ -166,7 +168,7 @@ void TPlayThread::Switch() {
         LogInfo("Playing the primed stream of " + url);
         primedUrl_ = url;
         StartAttempts(url);
-        return;
+        return true;
     }
     player_->Stop();
     // The old stream must be gone before the new one opens; the player
@@ -180,8 +182,9 @@ void TPlayThread::Switch() {
     s_.Changed.WaitFor(timing_.switchPause,
                        [&] { return overtaken() || StreamLost(player_->PlayState()); });
     if (overtaken())
-        return;
+        return false;
     StartAttempts(url);
+    return false;
 }
 
 bool TPlayThread::PlaysPriming(const std::string& url) const {

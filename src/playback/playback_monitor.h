@@ -132,7 +132,8 @@ class TPlayThread final : public Worker {
     void WaitForChange(const Seen& seen, Wake wake);
     [[nodiscard]] Wake Step();
     [[nodiscard]] Wake WatchForStall();
-    void Switch();
+    // True when it took over the window's priming instead of opening anew.
+    bool Switch();
     [[nodiscard]] Wake KeepStreamAlive(int playState);
     void EndReconnect();
     void StartAttempts(const std::string& url);

@@ -282,6 +282,58 @@ TEST_F(PlaybackMonitor, SwitchesByStopPauseAddressPlayAndLiftsThePrimingMute) {
     EXPECT_FALSE(player.Mute());
 }
 
+// A monitor of its own with its scripted player, for a table of cases; asked
+// to stop and waited for however the case ends.
+struct OwnMonitor {
+    OwnMonitor() { session.PlayWorkerRun = RunFlag::Run; }
+    ~OwnMonitor() {
+        session.PlayWorkerRun = RunFlag::AskedToStop;
+        if (worker) {
+            EXPECT_TRUE(worker->WaitFinished(kLimit));
+        }
+    }
+    OwnMonitor(const OwnMonitor&) = delete;
+    OwnMonitor& operator=(const OwnMonitor&) = delete;
+
+    bool Start(PlayMonitorTiming timing, std::shared_ptr<PlayMonitorView> view = nullptr) {
+        worker = std::make_shared<TPlayThread>(session, player, std::move(view), timing);
+        return session.PlayWorker.Start(worker).ok();
+    }
+    void Request(const std::string& url) {
+        session.CurrentUrl = url;
+        session.PlayRequestState = PlayRequest::Play;
+    }
+
+    Session session;
+    std::shared_ptr<ScriptedPlayer> player = std::make_shared<ScriptedPlayer>();
+    std::shared_ptr<TPlayThread> worker;
+};
+
+// Records the monitor's reports on the attempts.
+class AttemptsView final : public PlayMonitorView {
+  public:
+    void ShowTrace(const std::string&) override {}
+    void ShowReconnecting(const std::string&, bool) override {}
+    void ShowAttempt(const AttemptReport& report) override {
+        {
+            std::lock_guard lock(mutex_);
+            kinds_.push_back(report.kind);
+        }
+        changed_.notify_all();
+    }
+    bool WaitFor(AttemptReport::Kind kind) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, kLimit, [&] {
+            return std::find(kinds_.begin(), kinds_.end(), kind) != kinds_.end();
+        });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<AttemptReport::Kind> kinds_;
+};
+
 TEST_F(PlaybackMonitor, TakesOverTheSilentPrimingOfTheFirstStationStarted) {
     const struct {
         const char* what;
@@ -295,18 +347,23 @@ TEST_F(PlaybackMonitor, TakesOverTheSilentPrimingOfTheFirstStationStarted) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Session s;
-        auto scripted = std::make_shared<ScriptedPlayer>();
+        OwnMonitor own;
+        ScriptedPlayer* scripted = own.player.get();
         // What the window does before its monitor starts.
         scripted->SetURL(c.primed);
         scripted->SetMute(true);
         scripted->state = c.state;
-        s.PlayWorkerRun = RunFlag::Run;
-        auto worker = std::make_shared<TPlayThread>(s, scripted, nullptr, Fast());
-        ASSERT_TRUE(s.PlayWorker.Start(worker));
-        s.CurrentUrl = kA;
-        s.PlayRequestState = PlayRequest::Play;
+        PlayMonitorTiming timing = Fast();
+        // Longer than the wait below: only the player's state can end the attempt.
+        timing.attempts.attemptLimit = 10min;
+        auto reports = std::make_shared<AttemptsView>();
+        ASSERT_TRUE(own.Start(timing, reports));
+        own.Request(kA);
         ASSERT_TRUE(scripted->WaitForCount("unmute", 1));
+        if (c.state == wmppsPlaying) {
+            // Already playing: audio at once, though the player reports nothing new.
+            EXPECT_TRUE(reports->WaitFor(AttemptReport::Kind::Playing));
+        }
         const std::vector<std::string> primed = {"url " + c.primed, "mute"};
         std::vector<std::string> expected = primed;
         if (!c.keeps)
@@ -316,10 +373,8 @@ TEST_F(PlaybackMonitor, TakesOverTheSilentPrimingOfTheFirstStationStarted) {
 
         // A later start of the same station opens it afresh.
         const int opened = scripted->Count("url " + kA);
-        s.MonitoredUrl = std::string();
+        own.session.MonitoredUrl = std::string();
         ASSERT_TRUE(scripted->WaitForCount("url " + kA, opened + 1));
-        s.PlayWorkerRun = RunFlag::AskedToStop;
-        EXPECT_TRUE(worker->WaitFinished(kLimit));
     }
 }
 
@@ -335,16 +390,13 @@ TEST_F(PlaybackMonitor, EndsTheSwitchPauseAsSoonAsThePlayerSaysItStopped) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Session s;
-        auto scripted = std::make_shared<ScriptedPlayer>();
+        OwnMonitor own;
+        ScriptedPlayer* scripted = own.player.get();
         scripted->afterStop = c.afterStop;
         PlayMonitorTiming timing = Fast();
         timing.switchPause = c.wholePause ? 300ms : 10s;
-        s.PlayWorkerRun = RunFlag::Run;
-        auto worker = std::make_shared<TPlayThread>(s, scripted, nullptr, timing);
-        ASSERT_TRUE(s.PlayWorker.Start(worker));
-        s.CurrentUrl = kA;
-        s.PlayRequestState = PlayRequest::Play;
+        ASSERT_TRUE(own.Start(timing));
+        own.Request(kA);
         ASSERT_TRUE(scripted->WaitForCount("play", 1));
         const auto calls = scripted->Calls();
         ASSERT_EQ(calls[0].what, "stop");
@@ -354,8 +406,6 @@ TEST_F(PlaybackMonitor, EndsTheSwitchPauseAsSoonAsThePlayerSaysItStopped) {
             EXPECT_GE(pause, timing.switchPause);
         else
             EXPECT_LT(pause, timing.switchPause);
-        s.PlayWorkerRun = RunFlag::AskedToStop;
-        EXPECT_TRUE(worker->WaitFinished(kLimit));
     }
 }
 
