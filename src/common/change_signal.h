@@ -25,6 +25,13 @@ class ChangeSignal final {
         return cv_.wait_for(lock, timeout, pred);
     }
 
+    // Waits until pred() holds, however long that takes.
+    template <class Pred>
+    void Wait(Pred pred) {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, pred);
+    }
+
   private:
     std::mutex mutex_;
     std::condition_variable cv_;

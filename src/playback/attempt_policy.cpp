@@ -112,4 +112,15 @@ int AttemptPolicy::SecondsToRetry(Clock::time_point now) const {
     return static_cast<int>((left.count() + 999) / 1000);
 }
 
+std::optional<AttemptPolicy::Clock::time_point> AttemptPolicy::NextWake(
+    Clock::time_point now) const {
+    const auto due = Deadline();
+    if (!due || phase_ != Phase::WaitingToRetry)
+        return due;
+    const int seconds = SecondsToRetry(now);
+    if (seconds <= 1)
+        return due;
+    return *due - std::chrono::seconds(seconds - 1);
+}
+
 }  // namespace korvale

@@ -71,6 +71,10 @@ class AttemptPolicy final {
     [[nodiscard]] bool Offline() const { return offline_; }
     // Whole seconds until the retry, rounded up; 0 when none is waited for.
     [[nodiscard]] int SecondsToRetry(Clock::time_point now) const;
+    // When the caller has something to do next: the deadline, or before a
+    // retry the moment SecondsToRetry drops by one, so a countdown moves on
+    // time. None in the phases without a deadline.
+    [[nodiscard]] std::optional<Clock::time_point> NextWake(Clock::time_point now) const;
 
   private:
     Step Open(std::size_t index, Clock::time_point now);

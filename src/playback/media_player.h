@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace korvale {
@@ -66,6 +67,13 @@ class MediaPlayer {
     // Since the last Play(), the sound had nowhere to go: no audio output
     // could be opened, so nothing is heard while the state says playing.
     [[nodiscard]] virtual bool AudioOutputFailed() const { return false; }
+    // Called, from any thread (the engine's own among them), after PlayState()
+    // may have changed, so a watcher can sleep until then instead of polling.
+    // It must return quickly and must not call the player. Setting another
+    // one (or none) waits for a call of the old one in progress. A player
+    // that never calls it (the default) leaves its watcher to its own
+    // deadlines.
+    virtual void SetStateListener(std::function<void()> listener);
 };
 
 }  // namespace korvale

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "host_probe.h"
 #include "log.h"
@@ -18,6 +19,12 @@ namespace {
 // the server dropped it or refused it, or the engine gave up.
 bool StreamLost(int playState) {
     return playState == wmppsMediaEnded || playState == wmppsReady || playState == wmppsStopped;
+}
+
+// States of a stream on its way to play or playing.
+bool StreamUnderWay(int playState) {
+    return playState == wmppsTransitioning || playState == wmppsBuffering ||
+           playState == wmppsPlaying;
 }
 
 }  // namespace
@@ -45,53 +52,69 @@ bool TPlayThread::Running() const {
 }
 
 void TPlayThread::Execute() {
+    // The listener only counts and wakes; the monitor looks at the player itself.
+    player_->SetStateListener([this] {
+        ++playerEvents_;
+        s_.Changed.Notify();
+    });
     while (Running()) {
-        WaitForPoll();
-        if (!Running())
-            break;
+        // Taken before the step, so that whatever changes during it wakes the
+        // next one.
+        const Seen seen = Look();
+        Wake wake;
         try {
-            Poll();
+            wake = Step();
         } catch (const std::exception& failure) {
-            // The player's failure ends this poll only; the next one tries again.
+            // The player's failure ends this step only; the next one tries again.
             LogError(std::string("Playback monitor: the player failed: ") + failure.what());
+            wake = Clock::now() + timing_.failureRetry;
         }
+        WaitForChange(seen, wake);
     }
+    // Returns once a call of the listener in progress is over: none touches
+    // this monitor afterwards.
+    player_->SetStateListener(nullptr);
     s_.PlayWorkerRun = RunFlag::Stopped;
 }
 
-// One poll period, cut short when the request, the station or the run flag changes.
-void TPlayThread::WaitForPoll() {
-    const PlayRequest seenRequest = s_.PlayRequestState.load();
-    const std::string seenUrl = s_.CurrentUrl.Get();
-    s_.Changed.WaitFor(timing_.poll, [&] {
-        return !Running() || s_.PlayRequestState.load() != seenRequest ||
-               s_.CurrentUrl.Get() != seenUrl;
-    });
+TPlayThread::Seen TPlayThread::Look() const {
+    return {playerEvents_.load(), s_.PlayRequestState.load(), s_.CurrentUrl.Get(),
+            s_.MonitoredUrl.Get(), s_.PlayStartedFlag.load()};
 }
 
-void TPlayThread::Poll() {
+void TPlayThread::WaitForChange(const Seen& seen, Wake wake) {
+    const auto changed = [&] { return !Running() || Look() != seen; };
+    if (!wake) {
+        s_.Changed.Wait(changed);
+        return;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wake - Clock::now());
+    if (left.count() > 0)
+        s_.Changed.WaitFor(left, changed);
+}
+
+TPlayThread::Wake TPlayThread::Step() {
     const int playState = player_->PlayState();
     const PlayRequest request = s_.PlayRequestState.load();
     if (view_)
         view_->ShowTrace(TraceText(request, playState));
 
-    if (s_.PlayStartedFlag.load() == 1 && request == PlayRequest::Play)
-        return;
-    // An address this monitor opened has its own time limit; the stall count
-    // is for a player it did not open (the start-up priming).
-    if (playState == wmppsTransitioning && request == PlayRequest::Play && !AttemptsUnderWay()) {
-        if (++stallCount_ >= timing_.stallPolls) {
-            LogWarning("Player still opening " + s_.MonitoredUrl.Get() + " after " +
-                       std::to_string(stallCount_) + " polls: left to the play control");
-            s_.PlayStartedFlag = 1;
-        }
-        return;
+    if (s_.PlayStartedFlag.load() == 1 && request == PlayRequest::Play) {
+        openingSince_.reset();
+        return std::nullopt;
     }
-    stallCount_ = 0;
+    // An address this monitor opened has its own time limit; the stall limit
+    // is for a player it did not open (the start-up priming).
+    if (playState == wmppsTransitioning && request == PlayRequest::Play && !AttemptsUnderWay() &&
+        !PlaysPriming(s_.CurrentUrl.Get()))
+        return WatchForStall();
+    openingSince_.reset();
 
     if (request == PlayRequest::Play && s_.MonitoredUrl.Get() != s_.CurrentUrl.Get()) {
         EndReconnect();
-        Switch();
+        // A stream taken over may play already: no event will say so.
+        if (Switch())
+            return Clock::now();
     } else if (request == PlayRequest::Stop) {
         EndReconnect();
         attempts_.Reset();
@@ -100,36 +123,73 @@ void TPlayThread::Poll() {
         // A start that came in meanwhile keeps its request.
         PlayRequest stop = PlayRequest::Stop;
         s_.PlayRequestState.compare_exchange(stop, PlayRequest::Idle);
+        return std::nullopt;
     } else if (request == PlayRequest::Play) {
         if (AttemptsUnderWay())
             FollowAttempts(playState);
         else
-            KeepStreamAlive(playState);
+            return KeepStreamAlive(playState);
     } else {
         EndReconnect();
         attempts_.Reset();
         reported_.reset();
+        return std::nullopt;
     }
+    return attempts_.NextWake(Clock::now());
 }
 
-void TPlayThread::Switch() {
+TPlayThread::Wake TPlayThread::WatchForStall() {
+    const auto now = Clock::now();
+    if (!openingSince_)
+        openingSince_ = now;
+    const auto due = *openingSince_ + timing_.stallLimit;
+    if (now < due)
+        return due;
+    openingSince_.reset();
+    LogWarning("Player still opening " + s_.MonitoredUrl.Get() + " after " +
+               std::to_string(timing_.stallLimit.count()) + " ms: left to the play control");
+    s_.PlayStartedFlag = 1;
+    return std::nullopt;
+}
+
+bool TPlayThread::Switch() {
     const std::string url = s_.CurrentUrl.Get();
     s_.MonitoredUrl = url;
     attempts_.Reset();
     reported_.reset();
     // Before the stop, so that the stopped player is not taken for the outcome.
     Report(AttemptReport::Kind::Connecting);
+    // The station the window primed silently before this monitor ran is
+    // already connected or playing: the first start of it only lifts the
+    // silence instead of dropping the stream and connecting again.
+    const bool primed = PlaysPriming(url);
+    mayAdoptPriming_ = false;
+    if (primed) {
+        LogInfo("Playing the primed stream of " + url);
+        primedUrl_ = url;
+        StartAttempts(url);
+        return true;
+    }
     player_->Stop();
-    // A stop, another station, a restart of this one or the close during the
-    // pause is carried out by the next poll instead of opening a stream that
-    // is no longer wanted.
-    const bool overtaken = s_.Changed.WaitFor(timing_.switchPause, [&] {
+    // The old stream must be gone before the new one opens; the player
+    // usually says so at once. A stop, another station, a restart of this
+    // one or the close during the pause is carried out by the next step
+    // instead of opening a stream that is no longer wanted.
+    const auto overtaken = [&] {
         return !Running() || s_.PlayRequestState.load() != PlayRequest::Play ||
                s_.CurrentUrl.Get() != url || s_.MonitoredUrl.Get() != url;
-    });
-    if (overtaken)
-        return;
+    };
+    s_.Changed.WaitFor(timing_.switchPause,
+                       [&] { return overtaken() || StreamLost(player_->PlayState()); });
+    if (overtaken())
+        return false;
     StartAttempts(url);
+    return false;
+}
+
+bool TPlayThread::PlaysPriming(const std::string& url) const {
+    return mayAdoptPriming_ && player_->Mute() && player_->URL() == url &&
+           StreamUnderWay(player_->PlayState());
 }
 
 bool TPlayThread::AttemptsUnderWay() const {
@@ -205,8 +265,10 @@ void TPlayThread::Carry(const AttemptPolicy::Step& step) {
 }
 
 void TPlayThread::Open(const std::string& url) {
-    player_->SetURL(url);
-    player_->Play();
+    if (url != std::exchange(primedUrl_, std::string())) {
+        player_->SetURL(url);
+        player_->Play();
+    }
     // Lifts the silence of the start-up priming; the listener's own mute is a
     // volume of 0 and stays.
     if (player_->Mute())
@@ -222,7 +284,7 @@ void TPlayThread::Report(AttemptReport::Kind kind, int seconds) {
         view_->ShowAttempt(report);
 }
 
-void TPlayThread::KeepStreamAlive(int playState) {
+TPlayThread::Wake TPlayThread::KeepStreamAlive(int playState) {
     const auto now = Clock::now();
     if (playState == wmppsPlaying)
         reconnect_.Playing(now);
@@ -237,10 +299,11 @@ void TPlayThread::KeepStreamAlive(int playState) {
             if (view_)
                 view_->ShowReconnecting(reconnectUrl_, false);
         }
-        return;
+        // Playing counts as recovered only after a while of it.
+        return reconnect_.Attempts() > 0 ? Wake(now + timing_.reconnect.steady) : std::nullopt;
     }
     if (!StreamLost(playState))
-        return;
+        return std::nullopt;
 
     if (!reconnecting_) {
         reconnecting_ = true;
@@ -252,16 +315,17 @@ void TPlayThread::KeepStreamAlive(int playState) {
     }
     if (!attemptDue_) {
         attemptDue_ = now + reconnect_.NextDelay();
-        return;
+        return attemptDue_;
     }
     if (now < *attemptDue_)
-        return;
+        return attemptDue_;
     attemptDue_.reset();
     if (!IsStreamAddress(reconnectUrl_))
-        return;
+        return std::nullopt;
     LogInfo("Reopening " + reconnectUrl_);
     player_->SetURL(reconnectUrl_);
     player_->Play();
+    return std::nullopt;
 }
 
 void TPlayThread::EndReconnect() {

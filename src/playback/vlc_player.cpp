@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <iterator>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -60,6 +61,7 @@ class VlcPlayer final : public MediaPlayer {
     void SetMute(bool mute) override;
     [[nodiscard]] bool Mute() const override { return mute_.load(); }
     [[nodiscard]] bool AudioOutputFailed() const override { return audioWatch_->Failed(); }
+    void SetStateListener(std::function<void()> listener) override;
 
   private:
     // libVLC's callbacks run on its own threads, some while it holds its locks:
@@ -68,6 +70,8 @@ class VlcPlayer final : public MediaPlayer {
     void Request(FollowUp followUp);
     void RunFollowUps();
     void CancelSubItem();
+    // Tells the listener that PlayState() may have changed.
+    void StateChanged();
 
     // The rest run with commandMutex_ held.
     [[nodiscard]] MediaOwner NewMedia(const std::string& url);
@@ -94,6 +98,9 @@ class VlcPlayer final : public MediaPlayer {
 
     // Goes after the player: libVLC's connections to it are closed by then.
     std::unique_ptr<StreamGateway> gateway_;
+    std::mutex listenerMutex_;  // taken last, held only for the call
+    std::function<void()> listener_;
+
     InstanceOwner instance_;
     std::unique_ptr<VlcAudioWatch> audioWatch_;
     PlayerOwner player_;
@@ -115,6 +122,7 @@ VlcPlayer::VlcPlayer(std::unique_ptr<StreamGateway> gateway, InstanceOwner insta
 }
 
 VlcPlayer::~VlcPlayer() {
+    SetStateListener(nullptr);
     {
         std::lock_guard lock(followMutex_);
         stopping_ = true;
@@ -149,6 +157,7 @@ void VlcPlayer::SetURL(const std::string& url) {
     playlistDepth_ = 0;
     CancelSubItem();
     state_.Set(wmppsReady);
+    StateChanged();
 }
 
 void VlcPlayer::Play() {
@@ -181,6 +190,7 @@ void VlcPlayer::Play() {
         LogError("Player refused to play " + url_.Get());
         state_.Set(wmppsReady);
     }
+    StateChanged();
 }
 
 void VlcPlayer::Stop() {
@@ -189,6 +199,18 @@ void VlcPlayer::Stop() {
     libvlc_media_player_stop(player_.get());  // returns once the input thread has ended
     CancelSubItem();
     state_.Set(media_ ? wmppsStopped : wmppsReady);
+    StateChanged();
+}
+
+void VlcPlayer::SetStateListener(std::function<void()> listener) {
+    std::lock_guard lock(listenerMutex_);
+    listener_ = std::move(listener);
+}
+
+void VlcPlayer::StateChanged() {
+    std::lock_guard lock(listenerMutex_);
+    if (listener_)
+        listener_();
 }
 
 void VlcPlayer::SetVolume(int volume) {
@@ -235,6 +257,7 @@ void VlcPlayer::OnEvent(const libvlc_event_t* event, void* self) {
             return;
     }
     player->Request(player->state_.OnEvent(engineEvent, cache));
+    player->StateChanged();
 }
 
 void VlcPlayer::Request(FollowUp followUp) {
@@ -338,6 +361,7 @@ void VlcPlayer::OpenSubItem() {
         LogWarning("Playlist " + url_.Get() + " names no stream the player may open");
         libvlc_media_player_stop(player_.get());
         state_.Set(wmppsReady);
+        StateChanged();
         return;
     }
     VlcText address(libvlc_media_get_mrl(entry.get()));
@@ -357,6 +381,7 @@ void VlcPlayer::OpenSubItem() {
         LogError("Player refused to play the playlist entry of " + url_.Get());
         state_.Set(wmppsReady);
     }
+    StateChanged();
 }
 
 bool VlcPlayer::PushAudioSettings() {

@@ -211,6 +211,33 @@ TEST(AttemptPolicy, CountsTheSecondsToTheRetryRoundingUp) {
         EXPECT_EQ(policy.SecondsToRetry(t0 + c.at), c.seconds) << c.at.count() << " ms";
 }
 
+TEST(AttemptPolicy, WakesItsCallerWhenTheCountdownDropsAndAtEachDeadline) {
+    AttemptPolicy::Settings settings;
+    settings.retry.first = 4s;
+    settings.attemptLimit = 8s;
+    AttemptPolicy policy(settings);
+    const auto t0 = Clock::time_point{};
+    EXPECT_FALSE(policy.NextWake(t0));  // nothing under way
+    (void)policy.Start({"http://a/"}, t0);
+    EXPECT_EQ(policy.NextWake(t0 + 5s), t0 + 8s);  // the attempt's limit
+    (void)policy.AttemptFailed(Failure::Other, t0);
+    // Waking at each of them shows every second of the countdown once.
+    const struct {
+        std::chrono::milliseconds at;
+        std::chrono::milliseconds wake;
+    } cases[] = {
+        {0ms, 1000ms}, {1ms, 1000ms}, {1000ms, 2000ms}, {2500ms, 3000ms}, {3000ms, 4000ms}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(policy.NextWake(t0 + c.at), t0 + c.wake) << c.at.count() << " ms";
+        EXPECT_EQ(policy.SecondsToRetry(t0 + c.wake), policy.SecondsToRetry(t0 + c.at) - 1)
+            << c.at.count() << " ms";
+    }
+    EXPECT_EQ(policy.NextWake(t0 + 4s), t0 + 4s);  // due: at once
+    (void)policy.DeadlineReached(Failure::Other, t0 + 4s);
+    policy.AudioStarted();
+    EXPECT_FALSE(policy.NextWake(t0 + 5s));  // playing
+}
+
 TEST(AttemptPolicy, TheAttemptLimitIsASetting) {
     AttemptPolicy::Settings settings;
     settings.attemptLimit = 300ms;

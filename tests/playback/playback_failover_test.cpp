@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,21 +56,9 @@ class Journal {
         return times;
     }
     int Count(const std::string& text) const { return static_cast<int>(TimesOf(text).size()); }
-    void Tick() {
-        {
-            std::lock_guard lock(mutex_);
-            ++ticks_;
-        }
-        changed_.notify_all();
-    }
-    bool WaitForTicks(int more) {
+    bool WaitFor(const std::string& text, int count = 1, std::chrono::milliseconds limit = kLimit) {
         std::unique_lock lock(mutex_);
-        const int target = ticks_ + more;
-        return changed_.wait_for(lock, kLimit, [&] { return ticks_ >= target; });
-    }
-    bool WaitFor(const std::string& text, int count = 1) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, kLimit, [&] {
+        return changed_.wait_for(lock, limit, [&] {
             int n = 0;
             for (const auto& entry : lines_)
                 n += entry.text == text ? 1 : 0;
@@ -85,11 +74,11 @@ class Journal {
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Entry> lines_;
-    int ticks_ = 0;
 };
 
 // Each address leads to the state given for it after Play(): playing, an
 // error (ready), an end, or opening for ever (a server that never answers).
+// Every change of its state is reported, as the real player reports events.
 class AddressPlayer final : public MediaPlayer {
   public:
     explicit AddressPlayer(Journal& journal) : journal_(journal) {}
@@ -103,7 +92,7 @@ class AddressPlayer final : public MediaPlayer {
             std::lock_guard lock(mutex_);
             url_ = url;
         }
-        state_ = wmppsReady;
+        SetState(wmppsReady);
     }
     std::string URL() const override {
         std::lock_guard lock(mutex_);
@@ -118,11 +107,11 @@ class AddressPlayer final : public MediaPlayer {
             if (const auto found = answers_.find(url); found != answers_.end())
                 state = found->second;
         }
-        state_ = state;
+        SetState(state);
         journal_.Add("open " + url);
     }
     void Stop() override {
-        state_ = wmppsStopped;
+        SetState(wmppsStopped);
         journal_.Add("stop");
     }
     int PlayState() const override { return state_.load(); }
@@ -130,8 +119,19 @@ class AddressPlayer final : public MediaPlayer {
     int Volume() const override { return volume_; }
     void SetMute(bool mute) override { mute_ = mute; }
     bool Mute() const override { return mute_; }
+    void SetStateListener(std::function<void()> listener) override {
+        std::lock_guard lock(listenerMutex_);
+        listener_ = std::move(listener);
+    }
 
   private:
+    void SetState(int state) {
+        state_ = state;
+        std::lock_guard lock(listenerMutex_);
+        if (listener_)
+            listener_();
+    }
+
     Journal& journal_;
     mutable std::mutex mutex_;
     std::map<std::string, int> answers_;
@@ -139,13 +139,14 @@ class AddressPlayer final : public MediaPlayer {
     std::atomic<int> state_{wmppsReady};
     std::atomic<int> volume_{100};
     std::atomic<bool> mute_{false};
+    std::mutex listenerMutex_;
+    std::function<void()> listener_;
 };
 
 class ReportingView final : public PlayMonitorView {
   public:
     explicit ReportingView(Journal& journal) : journal_(journal) {}
-    // Each poll traces once.
-    void ShowTrace(const std::string&) override { journal_.Tick(); }
+    void ShowTrace(const std::string&) override {}
     void ShowReconnecting(const std::string&, bool) override {}
     void ShowAttempt(const AttemptReport& report) override {
         static const char* const names[] = {"connecting", "playing", "retrying", "offline"};
@@ -208,7 +209,6 @@ struct Rig {
 
     static PlayMonitorTiming Fast() {
         PlayMonitorTiming timing;
-        timing.poll = 5ms;
         timing.switchPause = 10ms;
         timing.attempts.attemptLimit = 150ms;
         timing.attempts.retry.first = 100ms;
@@ -300,7 +300,8 @@ TEST(PlaybackFailover, WhenEveryAddressFailsItCountsDownAndRetriesWithGrowingWai
     rig.Stop();
     ASSERT_TRUE(rig.WaitForIdle());
     const auto opened = rig.Opened().size();
-    ASSERT_TRUE(rig.journal.WaitForTicks(40));
+    // Well past the next wait (400 ms): nothing opens any more.
+    EXPECT_FALSE(rig.journal.WaitFor("open " + kList, rig.journal.Count("open " + kList) + 1, 2s));
     EXPECT_EQ(rig.Opened().size(), opened);
     EXPECT_EQ(rig.journal.Lines().back(), "stop");
 }
@@ -324,7 +325,10 @@ TEST(PlaybackFailover, SaysTheNetworkIsDownOnlyWhenNoHostCouldBeReached) {
         ASSERT_TRUE(rig.Start());
         rig.Request("3", kList);
         ASSERT_TRUE(rig.journal.WaitFor("failed 3"));
+        // The next round plays, so the one failed round is all there is to count.
+        rig.player->SetAnswer(kList, wmppsPlaying);
         ASSERT_TRUE(rig.journal.WaitFor("open " + kList, 2));
+        ASSERT_TRUE(rig.journal.WaitFor("report playing"));
         EXPECT_EQ(rig.journal.Count("report offline 1"), hostsAnswer ? 0 : 1) << hostsAnswer;
         EXPECT_EQ(rig.journal.Count("report retrying 1"), hostsAnswer ? 1 : 0) << hostsAnswer;
     }

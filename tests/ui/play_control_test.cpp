@@ -2,7 +2,10 @@
 // stops, the play list ring, previous and next, the refusals, the status line
 // and the clock, volume and mute.
 #include <filesystem>
+#include <optional>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QTableView>
@@ -372,6 +375,61 @@ TEST_F(PlayControl, StatusTimerShowsThePlayersStateAndTheListeningTime) {
         else
             EXPECT_TRUE(ShowsAMinuteAndFive()) << Clock();
     }
+}
+
+// Counts the paints a widget receives.
+class PaintCounter final : public QObject {
+  public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+TEST_F(PlayControl, TheStatusLineAndTheClockRepaintOnlyWhenTheirTextChanges) {
+    const std::string url = "http://127.0.0.1:9/one";
+    DoubleClickRecommended(0);
+    auto* status = Child<QLabel>(*form, "Label2");
+    auto* clock = Child<QLCDNumber>(*form, "VrClock1");
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    const struct {
+        int playerState;
+        std::optional<AttemptReport> report;
+    } steps[] = {
+        {wmppsTransitioning, std::nullopt},
+        {wmppsTransitioning, std::nullopt},
+        {wmppsReady, AttemptReport{AttemptReport::Kind::Retrying, 3, url}},
+        {wmppsReady, std::nullopt},
+        {wmppsReady, AttemptReport{AttemptReport::Kind::Retrying, 3, url}},
+        {wmppsReady, AttemptReport{AttemptReport::Kind::Retrying, 2, url}},
+        {wmppsPlaying, AttemptReport{AttemptReport::Kind::Playing, 0, url}},
+        {wmppsPlaying, std::nullopt},
+        {wmppsPlaying, std::nullopt},
+    };
+    settle();
+    for (const auto& step : steps) {
+        const QString statusBefore = status->text();
+        const QString clockBefore = clock->accessibleName();
+        PaintCounter statusPaints(status);
+        PaintCounter clockPaints(clock);
+        player.state = step.playerState;
+        if (step.report)
+            form->ShowPlayAttempt(*step.report);
+        form->Timer1Timer();
+        settle();
+        SCOPED_TRACE(status->text().toStdString() + " " + clock->accessibleName().toStdString());
+        // A change is painted; an unchanged text is not painted again.
+        EXPECT_EQ(statusPaints.count > 0, status->text() != statusBefore);
+        EXPECT_EQ(clockPaints.count > 0, clock->accessibleName() != clockBefore);
+    }
+    EXPECT_EQ(Status(), "正在播放···");
 }
 
 TEST_F(PlayControl, StatusSaysConnectingWhileTheMonitorReopensTheStream) {
