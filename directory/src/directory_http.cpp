@@ -1,0 +1,70 @@
+#include "directory_http.h"
+
+#include <chrono>
+
+#include <httplib.h>
+
+namespace korvale::directory {
+namespace {
+
+// Nothing the program sends has a body.
+constexpr std::size_t kMaxBodyBytes = 0;
+
+}  // namespace
+
+DirectoryHttp::DirectoryHttp(const DirectoryAnswers& answers) : answers_(answers) {}
+
+DirectoryHttp::~DirectoryHttp() {
+    Stop();
+}
+
+bool DirectoryHttp::Start(const std::string& host, int port) {
+    server_ = std::make_unique<httplib::Server>();
+    server_->set_payload_max_length(kMaxBodyBytes);
+    server_->set_keep_alive_timeout(5);
+    server_->set_read_timeout(10, 0);
+    server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        QueryValues query(request.params.begin(), request.params.end());
+        const auto reply = answers_.Answer(request.path, query);
+        response.status = reply.status;
+        response.set_header("Cache-Control", "no-store");
+        response.set_content(reply.body, "text/plain");
+    });
+    const auto refuse = [](const httplib::Request&, httplib::Response& response) {
+        response.status = 405;
+        response.set_header("Allow", "GET, HEAD");
+        response.set_content("method not allowed\n", "text/plain");
+    };
+    server_->Post(".*", refuse);
+    server_->Put(".*", refuse);
+    server_->Patch(".*", refuse);
+    server_->Delete(".*", refuse);
+    server_->Options(".*", refuse);
+
+    if (port == 0) {
+        port_ = server_->bind_to_any_port(host);
+        if (port_ <= 0)
+            return false;
+    } else if (!server_->bind_to_port(host, port)) {
+        return false;
+    } else {
+        port_ = port;
+    }
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // The port takes connections already; stop() needs the loop running, and
+    // the library offers no signal for that, so look briefly (bounded).
+    for (int i = 0; i < 5000 && !server_->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+void DirectoryHttp::Stop() {
+    if (!server_)
+        return;
+    server_->stop();
+    if (thread_.joinable())
+        thread_.join();
+    server_.reset();
+}
+
+}  // namespace korvale::directory
