@@ -64,11 +64,12 @@ std::string ListLines() {
 DirectoryAnswers::DirectoryAnswers(CatalogueStore& store, std::string appServer)
     : store_(store), appServer_(std::move(appServer)) {}
 
-Reply DirectoryAnswers::Answer(std::string_view path, const QueryValues& query) const {
+Reply DirectoryAnswers::Answer(std::string_view path, const QueryValues& query,
+                               std::string_view requestHost) const {
     if (query.size() > kMaxQueryValues)
         return BadRequest("too many query values");
     if (path == "/getAppServer.jsp")
-        return Lookup(query);
+        return Lookup(query, requestHost);
     if (path == "/getConf.jsp")
         return Configuration(query);
     if (path == "/channelServ/updateV.jsp")
@@ -76,12 +77,16 @@ Reply DirectoryAnswers::Answer(std::string_view path, const QueryValues& query) 
     return {404, "not found\n"};
 }
 
-Reply DirectoryAnswers::Lookup(const QueryValues& query) const {
+Reply DirectoryAnswers::Lookup(const QueryValues& query, std::string_view requestHost) const {
     bool bad = false;
     const auto sysId = One(query, "sysid", bad);
     if (bad || sysId != kSysId)
         return BadRequest("sysid");
-    return {200, appServer_};
+    if (!appServer_.empty())
+        return {200, appServer_};
+    if (requestHost.empty() || requestHost.size() > 255 || !PlainValue(requestHost))
+        return BadRequest("Host");
+    return {200, std::string(requestHost)};
 }
 
 Result<std::string> DirectoryAnswers::InstallerLine(std::string_view clientVersion) const {

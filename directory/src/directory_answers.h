@@ -27,13 +27,16 @@ inline constexpr std::size_t kMaxQueryValues = 8;
 class DirectoryAnswers final {
   public:
     // `appServer` is what the look-up names: the address clients reach this
-    // service and the static files at (host[:port]).
+    // service and the static files at (host[:port]). When empty, the look-up
+    // names the address the client asked at (its Host header), for a single
+    // machine that serves both.
     DirectoryAnswers(CatalogueStore& store, std::string appServer);
 
-    [[nodiscard]] Reply Answer(std::string_view path, const QueryValues& query) const;
+    [[nodiscard]] Reply Answer(std::string_view path, const QueryValues& query,
+                               std::string_view requestHost = {}) const;
 
   private:
-    Reply Lookup(const QueryValues& query) const;
+    Reply Lookup(const QueryValues& query, std::string_view requestHost) const;
     Reply Configuration(const QueryValues& query) const;
     Reply Upgrade(const QueryValues& query) const;
     // The "apk=" line when a release newer than `clientVersion` exists.

@@ -23,9 +23,11 @@ bool DirectoryHttp::Start(const std::string& host, int port) {
     server_->set_payload_max_length(kMaxBodyBytes);
     server_->set_keep_alive_timeout(5);
     server_->set_read_timeout(10, 0);
+    if (!staticFolder_.empty() && !server_->set_mount_point("/", staticFolder_))
+        return false;
     server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         QueryValues query(request.params.begin(), request.params.end());
-        const auto reply = answers_.Answer(request.path, query);
+        const auto reply = answers_.Answer(request.path, query, request.get_header_value("Host"));
         response.status = reply.status;
         response.set_header("Cache-Control", "no-store");
         response.set_content(reply.body, "text/plain");

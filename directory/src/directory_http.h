@@ -22,6 +22,9 @@ class DirectoryHttp final {
     DirectoryHttp(const DirectoryHttp&) = delete;
     DirectoryHttp& operator=(const DirectoryHttp&) = delete;
 
+    // Also serves the files under `folder` at the root, for a machine without
+    // a web server in front; call before Start.
+    void ServeStaticFolder(std::string folder) { staticFolder_ = std::move(folder); }
     // Listens on `host`:`port` (a free port when 0); false when it cannot.
     [[nodiscard]] bool Start(const std::string& host, int port);
     [[nodiscard]] int Port() const { return port_; }
@@ -31,6 +34,7 @@ class DirectoryHttp final {
     const DirectoryAnswers& answers_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
+    std::string staticFolder_;
     int port_ = 0;
 };
 

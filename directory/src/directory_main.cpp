@@ -18,13 +18,14 @@ struct Options {
     std::string database = "korvale.db";
     std::string host = "127.0.0.1";
     int port = 8021;
-    std::string appServer;  // defaults to host:port
+    std::string appServer;  // empty: the address each client asked at
+    std::string staticFolder;
 };
 
 void Usage() {
     std::fprintf(stderr,
                  "usage: korvale-directory [--database FILE] [--listen HOST:PORT]\n"
-                 "                         [--app-server HOST[:PORT]]\n");
+                 "                         [--app-server HOST[:PORT]] [--static DIR]\n");
 }
 
 std::optional<Options> Parse(int argc, char** argv) {
@@ -44,6 +45,8 @@ std::optional<Options> Parse(int argc, char** argv) {
             options.port = std::atoi(value.c_str() + colon + 1);
             if (options.port < 0 || options.port > 65535)
                 return std::nullopt;
+        } else if (arg == "--static") {
+            options.staticFolder = value;
         } else if (arg == "--app-server") {
             options.appServer = value;
         } else {
@@ -76,10 +79,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korvale-directory: %s (answering 503 until it opens)\n",
                      status.message().c_str());
 
-    if (options->appServer.empty())
-        options->appServer = options->host + ":" + std::to_string(options->port);
     const DirectoryAnswers answers(store, options->appServer);
     DirectoryHttp http(answers);
+    if (!options->staticFolder.empty())
+        http.ServeStaticFolder(options->staticFolder);
     if (!http.Start(options->host, options->port)) {
         std::fprintf(stderr, "korvale-directory: cannot listen on %s:%d\n", options->host.c_str(),
                      options->port);
