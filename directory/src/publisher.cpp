@@ -43,7 +43,8 @@ Status RemoveStaleLogos(const Catalogue& catalogue, const std::filesystem::path&
     std::vector<std::filesystem::path> stale;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const auto name = entry.path().filename().string();
-        if (entry.path().extension() != ".gif" || name.size() <= 4 || name.size() > 24)
+        // Up to 18 digits: every such number fits the station id's type.
+        if (entry.path().extension() != ".gif" || name.size() <= 4 || name.size() > 22)
             continue;
         const auto stem = name.substr(0, name.size() - 4);
         if (stem.find_first_not_of("0123456789") != std::string::npos)

@@ -115,6 +115,7 @@ TEST_F(PublisherTest, AChangeRewritesOnlyTheFilesItShowsIn) {
 TEST_F(PublisherTest, LogosOfRemovedStationsGoButOtherFilesStay) {
     ASSERT_TRUE(PublishNow(SmallCatalogue()));
     dir.Write("logo/default.gif", "kept");
+    dir.Write("logo/99999999999999999999999.gif", "kept, not a station id we publish");
     auto smaller = SmallCatalogue();
     smaller.logos.erase(100002);
     auto report = PublishNow(smaller);
@@ -123,6 +124,7 @@ TEST_F(PublisherTest, LogosOfRemovedStationsGoButOtherFilesStay) {
     EXPECT_FALSE(dir.Exists("logo/100002.gif"));
     EXPECT_TRUE(dir.Exists("logo/100001.gif"));
     EXPECT_TRUE(dir.Exists("logo/default.gif"));
+    EXPECT_TRUE(dir.Exists("logo/99999999999999999999999.gif"));
 }
 
 TEST_F(PublisherTest, AReleaseWhoseNameWouldLeaveTheFolderIsRefused) {
