@@ -3,12 +3,20 @@
 #include <chrono>
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 namespace korvale::directory {
 namespace {
 
 // Nothing the program sends has a body.
 constexpr std::size_t kMaxBodyBytes = 0;
+// The library gives each open connection a thread of its pool for as long as
+// it stays open, so the pool must outnumber the connections nginx keeps to
+// this instance (its upstream keepalive), or requests queue behind idle ones.
+constexpr std::size_t kThreads = 48;
+constexpr std::size_t kRequestsPerConnection = 10000;
 
 }  // namespace
 
@@ -21,8 +29,18 @@ DirectoryHttp::~DirectoryHttp() {
 bool DirectoryHttp::Start(const std::string& host, int port) {
     server_ = std::make_unique<httplib::Server>();
     server_->set_payload_max_length(kMaxBodyBytes);
+    // The library takes ownership of the pool it is given.
+    server_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+    server_->set_keep_alive_max_count(kRequestsPerConnection);
     server_->set_keep_alive_timeout(5);
     server_->set_read_timeout(10, 0);
+    // Answers go out in two writes (head, body); without TCP_NODELAY the body
+    // waits for the peer's delayed acknowledgement, some 40 ms per request.
+    server_->set_socket_options([](int socket) {
+        int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));
+    });
     if (!staticFolder_.empty() && !server_->set_mount_point("/", staticFolder_))
         return false;
     server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {

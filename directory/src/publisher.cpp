@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "atomic_file.h"
+#include "gzip_bytes.h"
 #include "list_texts.h"
 
 namespace korvale::directory {
@@ -76,7 +77,16 @@ Result<PublishReport> Publish(const Catalogue& catalogue, const std::optional<Re
         {kChannelLocation, ChannelRows(catalogue)},
         {kAltLocation, AltListText(catalogue)}};
     for (const auto& [location, bytes] : lists) {
-        if (auto status = writer.Put(root / location, bytes); !status)
+        // The compressed copy lets nginx send gzip without compressing each
+        // time; its bytes depend only on the list, so it too stays untouched
+        // when the list does not change.
+        auto gzip = GzipBytes(bytes);
+        if (!gzip)
+            return R(gzip.status());
+        const auto file = root / location;
+        if (auto status = writer.Put(file.string() + ".gz", *gzip); !status)
+            return R(status);
+        if (auto status = writer.Put(file, bytes); !status)
             return R(status);
     }
     const auto logoFolder = root / kLogoFolder;

@@ -15,7 +15,8 @@ struct PublishReport {
     std::size_t removed = 0;    // logos of stations no longer in the catalogue
 };
 
-// Writes the static files under `root`: the four lists, a logo per station
+// Writes the static files under `root`: the four lists (each with a gzip
+// copy beside it, "<list>.gz"), a logo per station
 // that has one, and the newest release's installer with its signature. Each
 // file is written whole (temporary file, then rename), so a web server never
 // serves half of one; a file that already holds its bytes is not touched, so

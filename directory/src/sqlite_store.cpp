@@ -132,6 +132,11 @@ Status SqliteStore::EnsureOpenLocked() {
     sqlite3_busy_timeout(raw, kBusyWaitMs);
     if (auto s = connection->Exec("PRAGMA journal_mode=WAL"); !s)
         return s;
+    // With the write-ahead log, NORMAL syncs at checkpoints instead of every
+    // commit: a power cut may lose the last accounts issued, never corrupt
+    // the file, and a client whose account was lost is still served.
+    if (auto s = connection->Exec("PRAGMA synchronous=NORMAL"); !s)
+        return s;
     if (auto s = connection->Exec("PRAGMA foreign_keys=ON"); !s)
         return s;
 

@@ -17,6 +17,7 @@
 #include "directory_answers.h"
 #include "directory_http.h"
 #include "fake_directory_server.h"
+#include "gzip_bytes.h"
 #include "http_client.h"
 #include "list_refresh.h"
 #include "publisher.h"
@@ -209,6 +210,9 @@ TEST_F(NginxTest, ListsCarryValidatorsAndAnUnchangedPublishKeepsThem) {
     ASSERT_TRUE(zipped);
     EXPECT_EQ(zipped->get_header_value("Content-Encoding"), "gzip");
     EXPECT_LT(zipped->body.size(), first->body.size() / 2);
+    auto unzipped = GunzipBytes(zipped->body);
+    ASSERT_TRUE(unzipped) << unzipped.message();
+    EXPECT_EQ(*unzipped, first->body);
 
     // A changed catalogue is a new file: the old validator no longer matches.
     auto catalogue = store.ReadCatalogue();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "gzip_bytes.h"
 #include "list_texts.h"
 #include "temp_dir.h"
 
@@ -59,7 +60,7 @@ class PublisherTest : public ::testing::Test {
 TEST_F(PublisherTest, WritesTheListsLogosAndTheNewestInstallerWithItsSignature) {
     auto report = PublishNow(SmallCatalogue());
     ASSERT_TRUE(report) << report.message();
-    EXPECT_EQ(report->written, 8u);
+    EXPECT_EQ(report->written, 12u);
     EXPECT_EQ(dir.Read("lists/area.txt"), "2001|\xD6\xD0\xD1\xEB|State|0\n");
     EXPECT_EQ(dir.Read("lists/recommend.txt"), "100002|\xB6\xFE|Two|1|1|http://h/2|0|3|0|0|2001\n");
     EXPECT_EQ(dir.Read("lists/channel.txt"),
@@ -69,6 +70,12 @@ TEST_F(PublisherTest, WritesTheListsLogosAndTheNewestInstallerWithItsSignature) 
     EXPECT_EQ(dir.Read("logo/100002.gif"), "GIF89a-two");
     EXPECT_EQ(dir.Read("update/korvale-setup-7002.exe"), "installer bytes");
     EXPECT_EQ(dir.Read("update/korvale-setup-7002.exe.sig"), "signature bytes");
+    for (const char* list :
+         {"lists/area.txt", "lists/recommend.txt", "lists/channel.txt", "lists/alt.txt"}) {
+        auto unzipped = GunzipBytes(dir.Read(std::string(list) + ".gz"));
+        ASSERT_TRUE(unzipped) << list;
+        EXPECT_EQ(*unzipped, dir.Read(list)) << list;
+    }
 }
 
 TEST_F(PublisherTest, PublishingAgainWithoutAChangeTouchesNoFile) {
@@ -77,7 +84,7 @@ TEST_F(PublisherTest, PublishingAgainWithoutAChangeTouchesNoFile) {
     auto report = PublishNow(SmallCatalogue());
     ASSERT_TRUE(report) << report.message();
     EXPECT_EQ(report->written, 0u);
-    EXPECT_EQ(report->unchanged, 8u);
+    EXPECT_EQ(report->unchanged, 12u);
     EXPECT_EQ(Rewritten(), std::vector<std::string>{});
 }
 
@@ -90,14 +97,17 @@ TEST_F(PublisherTest, AChangeRewritesOnlyTheFilesItShowsIn) {
     const Case cases[] = {
         {"a station that is not recommended",
          [](Catalogue& c) { c.stations[0].url = "http://h/1-new"; },
-         {"lists/channel.txt"}},
+         {"lists/channel.txt", "lists/channel.txt.gz"}},
         {"a recommended station",
          [](Catalogue& c) { c.stations[1].userNum = 4; },
-         {"lists/channel.txt", "lists/recommend.txt"}},
-        {"an area", [](Catalogue& c) { c.areas[0].nameEn = "Centre"; }, {"lists/area.txt"}},
+         {"lists/channel.txt", "lists/channel.txt.gz", "lists/recommend.txt",
+          "lists/recommend.txt.gz"}},
+        {"an area",
+         [](Catalogue& c) { c.areas[0].nameEn = "Centre"; },
+         {"lists/area.txt", "lists/area.txt.gz"}},
         {"an alternative address",
          [](Catalogue& c) { c.altUrls.emplace_back(100002, "http://h/2b"); },
-         {"lists/alt.txt"}},
+         {"lists/alt.txt", "lists/alt.txt.gz"}},
         {"a logo", [](Catalogue& c) { c.logos[100001] = "GIF89a-new"; }, {"logo/100001.gif"}},
     };
     for (const auto& test : cases) {
