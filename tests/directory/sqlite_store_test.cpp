@@ -1,0 +1,149 @@
+#include "sqlite_store.h"
+
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "temp_dir.h"
+
+namespace korvale::directory {
+namespace {
+
+Catalogue SmallCatalogue() {
+    Catalogue c;
+    c.areas = {{2001, "中央", "State", 0}, {1002, "美国", "America", 2036}};
+    c.types = {{1, "音乐", "Music"}};
+    c.stations = {{100002, "二", "Two", 1, 1, "http://h/2", 0, 9, 0, 0, 2001},
+                  {100001, "一", "", 4, 36, "mms://h/1", 0, 3, 48, 273, 1002}};
+    c.recommended = {100001};
+    c.altUrls = {{100002, "http://h/2b"}, {100002, "http://h/2a"}, {100001, "http://h/1b"}};
+    return c;
+}
+
+TEST(SqliteStore, ListsComeBackInTheirOrderAfterReopening) {
+    test::TempDir dir;
+    {
+        SqliteStore store(dir.Path() / "k.db");
+        ASSERT_TRUE(store.Open());
+        ASSERT_TRUE(store.ReplaceLists(SmallCatalogue()));
+        ASSERT_TRUE(store.PutLogo(100001, std::string("GIF\0x", 5)));
+    }
+    SqliteStore store(dir.Path() / "k.db");
+    auto read = store.ReadCatalogue();
+    ASSERT_TRUE(read) << read.message();
+    ASSERT_EQ(read->stations.size(), 2u);
+    EXPECT_EQ(read->stations[0].id, 100002);  // the stored order, not the id order
+    EXPECT_EQ(read->stations[1].nameEn, "");
+    EXPECT_EQ(read->stations[1].sampRate, 273);
+    EXPECT_EQ(read->areas[1].name, "美国");
+    EXPECT_EQ(read->recommended, std::vector<std::int64_t>{100001});
+    const std::vector<std::pair<std::int64_t, std::string>> alt = {
+        {100002, "http://h/2b"}, {100002, "http://h/2a"}, {100001, "http://h/1b"}};
+    EXPECT_EQ(read->altUrls, alt);
+    EXPECT_EQ(read->logos.at(100001), std::string("GIF\0x", 5));
+}
+
+TEST(SqliteStore, ReplacingTheListsDropsWhatIsNoLongerThere) {
+    test::TempDir dir;
+    SqliteStore store(dir.Path() / "k.db");
+    ASSERT_TRUE(store.ReplaceLists(SmallCatalogue()));
+    auto smaller = SmallCatalogue();
+    smaller.stations.pop_back();
+    smaller.recommended.clear();
+    smaller.altUrls.pop_back();
+    ASSERT_TRUE(store.ReplaceLists(smaller));
+    auto read = store.ReadCatalogue();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->stations.size(), 1u);
+    EXPECT_TRUE(read->recommended.empty());
+    EXPECT_EQ(read->altUrls.size(), 2u);
+}
+
+TEST(SqliteStore, TheNewestReleaseIsTheHighestVersion) {
+    test::TempDir dir;
+    SqliteStore store(dir.Path() / "k.db");
+    auto none = store.NewestReleaseInfo();
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(none->has_value());
+    ASSERT_TRUE(store.AddRelease({7003, "setup-7003.exe", "new", "sig3"}));
+    ASSERT_TRUE(store.AddRelease({7002, "setup-7002.exe", "old", "sig2"}));
+    auto newest = store.NewestRelease();
+    ASSERT_TRUE(newest);
+    ASSERT_TRUE(newest->has_value());
+    EXPECT_EQ((*newest)->fileName, "setup-7003.exe");
+    EXPECT_EQ((*newest)->installer, "new");
+    EXPECT_EQ((*newest)->signature, "sig3");
+}
+
+TEST(SqliteStore, AccountsAreKnownByIdAndPasswordAndRecordTheirVersion) {
+    test::TempDir dir;
+    SqliteStore store(dir.Path() / "k.db");
+    auto account = store.IssueAccount();
+    ASSERT_TRUE(account) << account.message();
+    EXPECT_EQ(account->userId, "k1");
+    EXPECT_EQ(account->password.size(), 16u);
+
+    const std::pair<Account, bool> cases[] = {
+        {*account, true},
+        {{account->userId, "wrong"}, false},
+        {{"k2", account->password}, false},
+        {{"1", account->password}, false},
+        {{"k", ""}, false},
+        {{"k99999999999999999999", "x"}, false},
+    };
+    for (const auto& [candidate, known] : cases) {
+        auto found = store.AccountKnown(candidate);
+        ASSERT_TRUE(found) << found.message();
+        EXPECT_EQ(*found, known) << candidate.userId << "/" << candidate.password;
+        auto recorded = store.RecordClient(candidate, "7002", "6008");
+        ASSERT_TRUE(recorded);
+        EXPECT_EQ(*recorded, known) << candidate.userId;
+    }
+}
+
+TEST(SqliteStore, TwoStoresOnOneFileIssueDistinctAccountsAtTheSameTime) {
+    test::TempDir dir;
+    SqliteStore first(dir.Path() / "k.db");
+    SqliteStore second(dir.Path() / "k.db");
+    ASSERT_TRUE(first.Open());
+    ASSERT_TRUE(second.Open());
+    constexpr int kPerThread = 40;
+    std::vector<std::vector<std::string>> issued(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            auto& store = t % 2 == 0 ? first : second;
+            for (int i = 0; i < kPerThread; ++i) {
+                auto account = store.IssueAccount();
+                if (account)
+                    issued[t].push_back(account->userId);
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    std::set<std::string> ids;
+    for (const auto& list : issued) {
+        EXPECT_EQ(list.size(), std::size_t{kPerThread});
+        ids.insert(list.begin(), list.end());
+    }
+    EXPECT_EQ(ids.size(), std::size_t{4 * kPerThread});
+}
+
+TEST(SqliteStore, AnUnreachableDatabaseFailsAndIsPickedUpOnceItIsThere) {
+    test::TempDir dir;
+    const auto folder = dir.Path() / "later";
+    SqliteStore store(folder / "k.db");
+    EXPECT_FALSE(store.Open());
+    EXPECT_FALSE(store.IssueAccount());
+    EXPECT_FALSE(store.ReadCatalogue());
+    std::filesystem::create_directory(folder);
+    auto account = store.IssueAccount();
+    ASSERT_TRUE(account) << account.message();
+    EXPECT_EQ(account->userId, "k1");
+}
+
+}  // namespace
+}  // namespace korvale::directory
