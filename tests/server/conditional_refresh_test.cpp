@@ -177,7 +177,6 @@ TEST_F(ConditionalRefreshTest, AFileChangedSinceItsValidatorsIsAskedForWhole) {
 
 TEST_F(ConditionalRefreshTest, ListsAreTakenGzippedAndOtherRequestsAreLeftPlain) {
     server.SetListValidation(ListValidation::ETag);
-    server.SetGzipLists(true);
     ASSERT_EQ(RunChain(), kAllRefreshed);
     EXPECT_EQ(server.GzippedAnswers(), 3u);
     for (int i = 0; i < 3; ++i) {

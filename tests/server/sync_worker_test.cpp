@@ -500,7 +500,6 @@ namespace {
 // behave as after a whole download.
 TEST_F(SyncWorkerTest, ASecondStartAgainstAnUnchangedCatalogueRewritesNoList) {
     server.SetListValidation(test::ListValidation::Both);
-    server.SetGzipLists(true);
     server.SetInstallerLocation("apk/setup.exe");
     test::TempDir data;
     data.Write("updateV.kor", "");

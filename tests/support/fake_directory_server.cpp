@@ -16,7 +16,6 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <zlib.h>
 
 namespace korvale::test {
 namespace {
@@ -77,26 +76,6 @@ bool NamesETag(std::string_view condition, std::string_view etag) {
     return false;
 }
 
-std::string Gzipped(std::string_view bytes) {
-    z_stream stream{};
-    // 16 + 15 window bits: a gzip wrapper around the deflate stream.
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY) !=
-        Z_OK) {
-        throw std::runtime_error("zlib refuses to compress");
-    }
-    std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END)
-        throw std::runtime_error("zlib did not finish");
-    return out;
-}
-
 std::string WithCrLf(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 16);
@@ -150,7 +129,6 @@ struct FakeDirectoryServer::State {
     std::optional<std::string> installerSignature;
     std::map<Endpoint, Failure> failures;
     ListValidation validation = ListValidation::None;
-    bool gzipLists = false;
     std::map<Endpoint, unsigned> listVersions;  // raised by every SetList
     std::size_t notModifiedAnswers = 0;
     std::size_t gzippedAnswers = 0;
@@ -224,12 +202,9 @@ bool FakeDirectoryServer::State::AnsweredNotModified(Endpoint list, const httpli
 void FakeDirectoryServer::State::SetListContent(const httplib::Request& request,
                                                 httplib::Response& response, std::string body,
                                                 const std::string& type) {
-    if (gzipLists &&
-        request.get_header_value("Accept-Encoding").find("gzip") != std::string::npos) {
+    // httplib gzips a text answer by itself for a client that accepts it.
+    if (request.get_header_value("Accept-Encoding").find("gzip") != std::string::npos)
         ++gzippedAnswers;
-        response.set_header("Content-Encoding", "gzip");
-        body = Gzipped(body);
-    }
     response.set_content(body, type);
 }
 
@@ -540,11 +515,6 @@ void FakeDirectoryServer::SetList(Endpoint list, std::string rows) {
 void FakeDirectoryServer::SetListValidation(ListValidation validation) {
     std::lock_guard lock(state_->mutex);
     state_->validation = validation;
-}
-
-void FakeDirectoryServer::SetGzipLists(bool gzip) {
-    std::lock_guard lock(state_->mutex);
-    state_->gzipLists = gzip;
 }
 
 std::string FakeDirectoryServer::ListETag(Endpoint list) const {

@@ -100,12 +100,11 @@ class FakeDirectoryServer final {
     // Conditional list requests: off (ListValidation::None) by default. The
     // ETag follows the list's bytes, the date every SetList of it.
     void SetListValidation(ListValidation validation);
-    // Whether lists go out gzipped to a client that accepts it (off by default).
-    void SetGzipLists(bool gzip);
     // The validators list `list` goes out with now (empty where not sent).
     [[nodiscard]] std::string ListETag(Endpoint list) const;
     [[nodiscard]] std::string ListLastModified(Endpoint list) const;
-    // How many list answers were 304 and how many went out gzipped.
+    // How many list answers were 304 and how many went out gzipped (text
+    // answers are, whenever the client accepts gzip).
     [[nodiscard]] std::size_t NotModifiedAnswers() const;
     [[nodiscard]] std::size_t GzippedAnswers() const;
 

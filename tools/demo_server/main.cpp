@@ -41,7 +41,7 @@ void Usage(std::FILE* out) {
         "usage: korvale-demo-server [--port N] [--seed DIR] [--offer-update]\n"
         "                           [--installer FILE] [--fail ENDPOINT=MODE]... [--quiet]\n"
         "                           [--plain-lists]\n"
-        "  --plain-lists: lists without ETag/Last-Modified, never 304, never gzipped\n"
+        "  --plain-lists: lists without ETag/Last-Modified, never 304\n"
         "  ENDPOINT: lookup config upgrade area recommend channel alt logo installer\n"
         "  MODE:     hang 404 500 empty crlf garbage drop\n");
 }
@@ -224,11 +224,9 @@ int main(int argc, char** argv) {
         else
             server.SetFailure(Endpoint::AltList, Failure::Status404);
         // Lists carry their validators, so that an unchanged catalogue is
-        // answered 304, and go out gzipped to a client that accepts it.
-        if (!options->plainLists) {
+        // answered 304.
+        if (!options->plainLists)
             server.SetListValidation(korvale::test::ListValidation::Both);
-            server.SetGzipLists(true);
-        }
         for (const auto& [endpoint, failure] : options->failures) {
             server.SetFailure(endpoint, failure);
         }
