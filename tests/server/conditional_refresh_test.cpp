@@ -197,6 +197,20 @@ TEST_F(ConditionalRefreshTest, ListsAreTakenGzippedAndOtherRequestsAreLeftPlain)
     EXPECT_EQ(requests[0].Header("Accept-Encoding"), "");
 }
 
+// A small gzipped answer that unpacks into more than the bound is refused
+// like any answer too large.
+TEST_F(ConditionalRefreshTest, TheBoundAppliesToTheUnpackedList) {
+    const std::string rows(2u << 20, 'a');
+    server.SetList(Endpoint::AreaList, rows);
+    const auto url = AppServerUrl(server.Address(), Server::kAreaLocation);
+    const auto refused = client.GetList(url, 64 * 1024, {});
+    EXPECT_EQ(refused.status, FetchStatus::TooLarge);
+    EXPECT_EQ(server.GzippedAnswers(), 1u);
+    const auto taken = client.GetList(url, rows.size(), {});
+    ASSERT_EQ(taken.status, FetchStatus::Ok);
+    EXPECT_EQ(taken.body, rows);
+}
+
 // The alternative list, optional as it is, is asked for the same way.
 TEST_F(ConditionalRefreshTest, TheAlternativeListIsAskedConditionallyToo) {
     server.SetListValidation(ListValidation::Both);
