@@ -72,6 +72,10 @@ class ScreenReader : public ListWindowTest {
     }
     QTableView* Grid(const char* name) const { return Child<QTableView>(*form, name); }
 
+    // The window goes before the player it was given, which it still asks
+    // while it closes.
+    ~ScreenReader() override { form.reset(); }
+
     RecordingPlayer recording;
 };
 

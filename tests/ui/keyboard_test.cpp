@@ -55,6 +55,10 @@ class Keyboard : public ListWindowTest {
         grid->setCurrentIndex(grid->model()->index(row, 0));
     }
 
+    // The window goes before the player it was given, which it still asks
+    // while it closes.
+    ~Keyboard() override { form.reset(); }
+
     RecordingPlayer recording;
 };
 
