@@ -5,6 +5,7 @@
 #include "alt_addresses.h"
 #include "atomic_file.h"
 #include "fetch_text.h"
+#include "list_validators.h"
 #include "log.h"
 #include "protocol.h"
 #include "session.h"
@@ -14,11 +15,15 @@ namespace korvale {
 RefreshResult RefreshAltList(Session& s, HttpClient& client, const std::string& server,
                              const std::string& file, const GiveUp& giveUp) {
     const std::string name = std::filesystem::path(file).filename().string();
-    HttpAnswer answer =
-        FetchText(s, client, AppServerUrl(server, kAltListLocation), kMaxTextAnswerBytes, giveUp);
+    HttpAnswer answer = FetchList(s, client, AppServerUrl(server, kAltListLocation),
+                                  LoadValidatorsFor(file), kMaxTextAnswerBytes, giveUp);
     if (answer.status == FetchStatus::Cancelled) {
         LogInfo(name + " refresh cancelled");
         return {RefreshOutcome::Cancelled, {}};
+    }
+    if (answer.status == FetchStatus::NotModified) {
+        LogInfo(name + " unchanged on the server; the file stays as it is");
+        return {RefreshOutcome::Unchanged, {}};
     }
     // The list is optional: a server without it keeps the stations playable
     // from their own addresses, so a failure is only logged.
@@ -36,6 +41,7 @@ RefreshResult RefreshAltList(Session& s, HttpClient& client, const std::string& 
         LogError(name + " downloaded but not written: " + written.message());
         return {RefreshOutcome::WriteFailed, std::move(written)};
     }
+    KeepValidatorsFor(file, answer.validators, *checked);
     LogInfo(name + " refreshed (" + std::to_string(checked->size()) + " bytes)");
     s.ListsRefreshed = 1;
     return {RefreshOutcome::Refreshed, {}};

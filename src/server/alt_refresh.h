@@ -17,7 +17,9 @@ inline constexpr std::string_view kAltListLocation = "lists/alt.txt";
 // The optional fourth download, after the three lists: fetches
 // "http://" + server + "/" + kAltListLocation and, when the answer passes
 // CheckDownloadedAltList, replaces `file` atomically and sets
-// `ListsRefreshed`. Whatever happens, no list flag and no other file changes:
+// `ListsRefreshed`; asked conditionally like the other lists, a 304 keeps the
+// file. Whatever happens, no list flag and no other file (but its
+// validators beside it) changes:
 // a failed, refused or hanging answer keeps the file as it was.
 [[nodiscard]] RefreshResult RefreshAltList(Session& session, HttpClient& client,
                                            const std::string& server, const std::string& file,

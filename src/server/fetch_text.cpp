@@ -12,6 +12,8 @@ const char* FetchStatusText(FetchStatus status) {
     switch (status) {
         case FetchStatus::Ok:
             return "ok";
+        case FetchStatus::NotModified:
+            return "not modified";
         case FetchStatus::NoConnection:
             return "no connection";
         case FetchStatus::TimedOut:
@@ -39,17 +41,18 @@ void LogAnswer(const std::string& url, const HttpAnswer& answer) {
         line += " (" + answer.detail + ")";
     if (answer.Ok()) {
         LogDebug(line + ", " + std::to_string(answer.body.size()) + " bytes");
-    } else if (answer.status == FetchStatus::Cancelled) {
+    } else if (answer.status == FetchStatus::Cancelled ||
+               answer.status == FetchStatus::NotModified) {
         LogDebug(line);
     } else {
         LogWarning(line);
     }
 }
 
-}  // namespace
-
-HttpAnswer FetchText(Session& session, HttpClient& client, const std::string& url,
-                     std::size_t maxBytes, const GiveUp& giveUp) {
+// One request on the shared client, taking turns through `HttpBusy`.
+template <class Request>
+HttpAnswer FetchInTurn(Session& session, const std::string& url, const GiveUp& giveUp,
+                       Request request) {
     auto gaveUp = [&giveUp] { return giveUp && giveUp(); };
     if (!AcquireHttp(session, gaveUp)) {
         HttpAnswer cancelled;
@@ -66,10 +69,23 @@ HttpAnswer FetchText(Session& session, HttpClient& client, const std::string& ur
     HttpAnswer answer;
     {
         Turn turn{session};
-        answer = client.Get(url, maxBytes, giveUp);
+        answer = request();
     }
     LogAnswer(url, answer);
     return answer;
+}
+
+}  // namespace
+
+HttpAnswer FetchText(Session& session, HttpClient& client, const std::string& url,
+                     std::size_t maxBytes, const GiveUp& giveUp) {
+    return FetchInTurn(session, url, giveUp, [&] { return client.Get(url, maxBytes, giveUp); });
+}
+
+HttpAnswer FetchList(Session& session, HttpClient& client, const std::string& url,
+                     const ListValidators& known, std::size_t maxBytes, const GiveUp& giveUp) {
+    return FetchInTurn(session, url, giveUp,
+                       [&] { return client.GetList(url, maxBytes, known, giveUp); });
 }
 
 bool TakeText(const HttpAnswer& answer, std::string& text) {

@@ -21,6 +21,12 @@ class Session;
                                    std::size_t maxBytes = kMaxTextAnswerBytes,
                                    const GiveUp& giveUp = {});
 
+// The same for a list (HttpClient::GetList): conditional on `known`, gzip accepted.
+[[nodiscard]] HttpAnswer FetchList(Session& session, HttpClient& client, const std::string& url,
+                                   const ListValidators& known,
+                                   std::size_t maxBytes = kMaxTextAnswerBytes,
+                                   const GiveUp& giveUp = {});
+
 // Replaces `text` by the answer's body when the request succeeded with a
 // non-empty body; returns whether the request succeeded.
 bool TakeText(const HttpAnswer& answer, std::string& text);

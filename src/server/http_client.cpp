@@ -1,9 +1,12 @@
 #include "http_client.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include <curl/curl.h>
 
@@ -26,6 +29,7 @@ struct Transfer {
     bool tooLarge = false;
     Clock::time_point lastActivity = Clock::now();
     std::uint64_t received = 0;  // head and body bytes, for the speed test
+    ListValidators validators;   // from the last answer's head
 };
 
 // Ends a request that is too slow: silent, trickling or past its deadline.
@@ -88,18 +92,63 @@ std::size_t ReceiveBody(char* data, std::size_t size, std::size_t count, void* u
     return bytes;
 }
 
-std::size_t ReceiveHeader(char*, std::size_t size, std::size_t count, void* user) {
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
+                             text.back() == '\n')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// Keeps the validators of the answer's head; a value that could not be sent
+// back safely is ignored, as if the server had not given it.
+void NoteValidator(std::string_view line, ListValidators& validators) {
+    if (line.substr(0, 5) == "HTTP/") {
+        validators = {};  // a new answer's head begins
+        return;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return;
+    const auto name = Trimmed(line.substr(0, colon));
+    const auto value = Trimmed(line.substr(colon + 1));
+    if (!IsUsableValidator(value))
+        return;
+    if (EqualsIgnoringCase(name, "ETag"))
+        validators.etag = std::string(value);
+    else if (EqualsIgnoringCase(name, "Last-Modified"))
+        validators.lastModified = std::string(value);
+}
+
+std::size_t ReceiveHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     transfer.lastActivity = Clock::now();
     transfer.received += size * count;
+    try {
+        NoteValidator(std::string_view(data, size * count), transfer.validators);
+    } catch (const std::exception&) {
+        return 0;
+    }
     return size * count;
 }
 
-FetchStatus StatusOf(CURLcode result, long httpCode, const Transfer& transfer) {
+FetchStatus StatusOf(CURLcode result, long httpCode, bool conditional, const Transfer& transfer) {
     if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
         return FetchStatus::TooLarge;
     switch (result) {
         case CURLE_OK:
+            // A 304 to a request that asked nothing conditional is no answer.
+            if (httpCode == 304 && conditional)
+                return FetchStatus::NotModified;
             return httpCode >= 200 && httpCode < 300 ? FetchStatus::Ok : FetchStatus::HttpError;
         case CURLE_COULDNT_CONNECT:
         case CURLE_COULDNT_RESOLVE_HOST:
@@ -110,6 +159,25 @@ FetchStatus StatusOf(CURLcode result, long httpCode, const Transfer& transfer) {
         default:
             return FetchStatus::Failed;
     }
+}
+
+// The fixed headers and the conditions of a list request, in `list`.
+bool ListRequestHeaders(const curl_slist* fixed, const ListValidators& known, CurlList& list) {
+    std::vector<std::string> lines;
+    for (const curl_slist* item = fixed; item != nullptr; item = item->next)
+        lines.emplace_back(item->data);
+    if (IsUsableValidator(known.etag))
+        lines.push_back("If-None-Match: " + known.etag);
+    if (IsUsableValidator(known.lastModified))
+        lines.push_back("If-Modified-Since: " + known.lastModified);
+    for (const auto& line : lines) {
+        curl_slist* longer = curl_slist_append(list.get(), line.c_str());
+        if (longer == nullptr)
+            return false;
+        list.release();
+        list.reset(longer);
+    }
+    return true;
 }
 
 }  // namespace
@@ -169,6 +237,16 @@ milliseconds HttpClient::Deadline() const {
 }
 
 HttpAnswer HttpClient::Get(const std::string& url, std::size_t maxBytes, const GiveUp& giveUp) {
+    return Perform(url, maxBytes, nullptr, giveUp);
+}
+
+HttpAnswer HttpClient::GetList(const std::string& url, std::size_t maxBytes,
+                               const ListValidators& known, const GiveUp& giveUp) {
+    return Perform(url, maxBytes, &known, giveUp);
+}
+
+HttpAnswer HttpClient::Perform(const std::string& url, std::size_t maxBytes,
+                               const ListValidators* known, const GiveUp& giveUp) {
     CurlTransferMark mark;
     std::lock_guard lock(mutex_);
     HttpAnswer answer;
@@ -185,7 +263,23 @@ HttpAnswer HttpClient::Get(const std::string& url, std::size_t maxBytes, const G
     Transfer transfer;
     transfer.maxBytes = maxBytes;
     char error[CURL_ERROR_SIZE] = {};
-    if (curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) != CURLE_OK ||
+    CurlList listHeaders;
+    const bool conditional = known != nullptr && !known->Empty();
+    // Every request after this one goes out with the fixed headers only.
+    struct PlainAgain {
+        CURL* easy;
+        curl_slist* headers;
+        ~PlainAgain() {
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+            curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, nullptr);
+        }
+    } plainAgain{easy, handles_->headers.get()};
+    if (known != nullptr && !ListRequestHeaders(handles_->headers.get(), *known, listHeaders))
+        return answer;
+    if ((known != nullptr &&
+         (curl_easy_setopt(easy, CURLOPT_HTTPHEADER, listHeaders.get()) != CURLE_OK ||
+          curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip") != CURLE_OK)) ||
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) != CURLE_OK ||
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error) != CURLE_OK ||
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count())) !=
             CURLE_OK ||
@@ -240,12 +334,14 @@ HttpAnswer HttpClient::Get(const std::string& url, std::size_t maxBytes, const G
     } else if (!done) {
         answer.status = FetchStatus::Failed;
     } else {
-        answer.status = StatusOf(result, answer.httpCode, transfer);
+        answer.status = StatusOf(result, answer.httpCode, conditional, transfer);
         if (result != CURLE_OK)
             answer.detail = error[0] != '\0' ? error : curl_easy_strerror(result);
     }
     if (answer.status == FetchStatus::Ok)
         answer.body = std::move(transfer.body);
+    if (answer.status == FetchStatus::Ok || answer.status == FetchStatus::NotModified)
+        answer.validators = std::move(transfer.validators);
     return answer;
 }
 

@@ -8,10 +8,13 @@
 #include <mutex>
 #include <string>
 
+#include "list_validators.h"
+
 namespace korvale {
 
 enum class FetchStatus {
     Ok,            // a 2xx answer, body complete
+    NotModified,   // 304 to a conditional request: the copy the caller has is current
     NoConnection,  // the server could not be reached or resolved
     TimedOut,      // too slow: silent for the read time-out, slower than the
                    // lowest speed or past the request's deadline
@@ -25,7 +28,8 @@ struct HttpAnswer {
     FetchStatus status = FetchStatus::Failed;
     long httpCode = 0;  // 0 when no status line arrived
     std::string body;
-    std::string detail;  // libcurl's word on a failed transfer, for the log
+    std::string detail;         // libcurl's word on a failed transfer, for the log
+    ListValidators validators;  // the usable ETag and Last-Modified the answer carried
 
     [[nodiscard]] bool Ok() const { return status == FetchStatus::Ok; }
 };
@@ -67,8 +71,19 @@ class HttpClient final {
     [[nodiscard]] HttpAnswer Get(const std::string& url, std::size_t maxBytes,
                                  const GiveUp& giveUp = {});
 
+    // The same GET for a list: asks only for a version other than the one
+    // `known` describes (If-None-Match, If-Modified-Since), answered by
+    // NotModified when the server has no other, and takes the body gzipped
+    // (`maxBytes` bounds the unpacked body).
+    [[nodiscard]] HttpAnswer GetList(const std::string& url, std::size_t maxBytes,
+                                     const ListValidators& known, const GiveUp& giveUp = {});
+
   private:
     struct Handles;
+
+    // `known` is null for a plain GET, else the list's validators.
+    [[nodiscard]] HttpAnswer Perform(const std::string& url, std::size_t maxBytes,
+                                     const ListValidators* known, const GiveUp& giveUp);
 
     std::atomic<long> readTimeoutMs_{kInitialReadTimeout.count()};
     std::atomic<long> deadlineMs_{kInitialDeadline.count()};

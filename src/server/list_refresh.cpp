@@ -4,6 +4,7 @@
 
 #include "atomic_file.h"
 #include "fetch_text.h"
+#include "list_validators.h"
 #include "log.h"
 #include "protocol.h"
 #include "session.h"
@@ -47,13 +48,18 @@ RefreshResult Refresh(Session& s, HttpClient& client, const ListKind& kind,
         return {};
     }
 
-    HttpAnswer answer =
-        FetchText(s, client, AppServerUrl(server, location), kMaxTextAnswerBytes, giveUp);
+    HttpAnswer answer = FetchList(s, client, AppServerUrl(server, location),
+                                  LoadValidatorsFor(file), kMaxTextAnswerBytes, giveUp);
     if (answer.status == FetchStatus::Cancelled) {
         LogInfo(name + " refresh cancelled");
         return {RefreshOutcome::Cancelled, {}};
     }
     Flag& flag = s.*kind.flag;
+    if (answer.status == FetchStatus::NotModified) {
+        flag = 1;
+        LogInfo(name + " unchanged on the server; the file stays as it is");
+        return {RefreshOutcome::Unchanged, {}};
+    }
     if (!answer.Ok()) {
         flag = 0;
         LogWarning(name + " not downloaded; the file stays as it was");
@@ -67,11 +73,13 @@ RefreshResult Refresh(Session& s, HttpClient& client, const ListKind& kind,
         return {RefreshOutcome::Malformed, {}};
     }
     flag = 1;
-    Status written = WriteFileAtomically(file, ListFileText(kind.header, answer.body));
+    const std::string text = ListFileText(kind.header, answer.body);
+    Status written = WriteFileAtomically(file, text);
     if (!written) {
         LogError(name + " downloaded but not written: " + written.message());
         return {RefreshOutcome::WriteFailed, std::move(written)};
     }
+    KeepValidatorsFor(file, answer.validators, text);
     LogInfo(name + " refreshed (" + std::to_string(answer.body.size()) + " bytes)");
     s.ListsRefreshed = 1;
     return {RefreshOutcome::Refreshed, {}};

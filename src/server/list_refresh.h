@@ -20,6 +20,7 @@ inline constexpr std::size_t kStationColumns = 11;
 enum class RefreshOutcome {
     Skipped,         // not requested: the chain stopped before it, or no location
     Refreshed,       // downloaded and written; the flag is 1
+    Unchanged,       // the server has no newer version (304); the flag is 1, the file kept
     DownloadFailed,  // the request failed; the flag is 0, the file untouched
     Malformed,       // an answer that is not this list; the flag is 0, the file untouched
     Cancelled,       // given up while closing; flag and file unchanged
@@ -41,9 +42,11 @@ struct RefreshResult {
 
 // The three refreshes, run in this order on the synchronisation worker. Each
 // downloads "http://" + server + "/" + location, sets its ready flag and, on
-// success, replaces `file` atomically. The recommended list runs only while
-// `AreaListReady` is not 0, the station list only while it and
-// `RecommendListReady` are not 0. An empty location skips the refresh.
+// success, replaces `file` atomically. The request is conditional on the
+// validators kept beside `file`: a 304 keeps the file and counts as a
+// successful download; a full answer's validators are kept for next time. The recommended list runs
+// only while `AreaListReady` is not 0, the station list only while it and `RecommendListReady` are
+// not 0. An empty location skips the refresh.
 [[nodiscard]] RefreshResult RefreshAreaList(Session& session, HttpClient& client,
                                             const std::string& server, const std::string& location,
                                             const std::string& file, const GiveUp& giveUp = {});

@@ -262,11 +262,11 @@ TEST_F(HttpClientTest, ManyThreadsTakeTurnsOnTheOneClient) {
 
 TEST(TakeText, KeepsTheCallersValueForAnEmptyOrFailedAnswer) {
     std::string text = "before";
-    EXPECT_TRUE(TakeText(HttpAnswer{FetchStatus::Ok, 200, "", {}}, text));
+    EXPECT_TRUE(TakeText(HttpAnswer{FetchStatus::Ok, 200, "", {}, {}}, text));
     EXPECT_EQ(text, "before");
-    EXPECT_FALSE(TakeText(HttpAnswer{FetchStatus::HttpError, 404, "", {}}, text));
+    EXPECT_FALSE(TakeText(HttpAnswer{FetchStatus::HttpError, 404, "", {}, {}}, text));
     EXPECT_EQ(text, "before");
-    EXPECT_TRUE(TakeText(HttpAnswer{FetchStatus::Ok, 200, "after", {}}, text));
+    EXPECT_TRUE(TakeText(HttpAnswer{FetchStatus::Ok, 200, "after", {}, {}}, text));
     EXPECT_EQ(text, "after");
 }
 

@@ -491,3 +491,57 @@ TEST_F(SyncWorkerTest, TheAlternativeListComesLastAndOnlyAGoodAnswerReplacesIt) 
 
 }  // namespace
 }  // namespace korvale
+
+namespace korvale {
+namespace {
+
+// A start against an unchanged catalogue downloads no list: each is answered
+// 304, no file is rewritten, and the flags, the chain and the update offer
+// behave as after a whole download.
+TEST_F(SyncWorkerTest, ASecondStartAgainstAnUnchangedCatalogueRewritesNoList) {
+    server.SetListValidation(test::ListValidation::Both);
+    server.SetInstallerLocation("apk/setup.exe");
+    test::TempDir data;
+    data.Write("updateV.kor", "");
+    const char* const names[] = {"area_list.txt", "recommend_list.txt", "channel_list.txt",
+                                 "channel_alt.txt"};
+    {
+        Session first;
+        Prepare(first, data.Slashed());
+        ASSERT_TRUE(SynchroniseOnce(first));
+        EXPECT_EQ(first.ListsRefreshed.load(), 1);
+    }
+    std::vector<std::string> contents;
+    std::vector<std::filesystem::file_time_type> writtenAt;
+    for (const char* name : names) {
+        contents.push_back(data.Read(name));
+        writtenAt.push_back(std::filesystem::last_write_time(data.Path() / name));
+    }
+
+    Session second;
+    Prepare(second, data.Slashed());
+    second.AreaListReady = 0;
+    second.RecommendListReady = 0;
+    second.ChannelListReady = 0;
+    const auto notModified = server.NotModifiedAnswers();
+    server.ClearRequests();
+    ASSERT_TRUE(SynchroniseOnce(second));
+
+    EXPECT_EQ(Paths(),
+              (std::vector<std::string>{kLookup, kConfig, kArea, kRecommend, kChannel, kAlt}));
+    EXPECT_EQ(server.NotModifiedAnswers(), notModified + 4);
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        EXPECT_EQ(data.Read(names[i]), contents[i]) << names[i];
+        EXPECT_EQ(std::filesystem::last_write_time(data.Path() / names[i]), writtenAt[i])
+            << names[i];
+    }
+    EXPECT_EQ(second.AreaListReady.load(), 1);
+    EXPECT_EQ(second.RecommendListReady.load(), 1);
+    EXPECT_EQ(second.ChannelListReady.load(), 1);
+    EXPECT_EQ(second.ListsRefreshed.load(), 0);
+    EXPECT_EQ(second.UpdateSignal.load(), UpdateNotice::CheckFinished);
+    EXPECT_EQ(second.UpdateUrl.Get(), "http://" + server.Address() + "/apk/setup.exe");
+}
+
+}  // namespace
+}  // namespace korvale

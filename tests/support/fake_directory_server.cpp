@@ -4,6 +4,9 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -23,6 +26,55 @@ constexpr std::string_view kErrorPage =
     "<html><head><title>Error</title></head><body>Service unavailable</body></html>\n";
 // A hanging request gives up by itself after this long at most.
 constexpr std::chrono::seconds kLongestHang{60};
+
+bool IsList(Endpoint endpoint) {
+    return endpoint == Endpoint::AreaList || endpoint == Endpoint::RecommendList ||
+           endpoint == Endpoint::ChannelList || endpoint == Endpoint::AltList;
+}
+
+std::string ETagOf(std::string_view bytes) {
+    std::uint64_t hash = 1469598103934665603ull;
+    for (char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char text[24];
+    std::snprintf(text, sizeof(text), "\"%016llx\"", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// An HTTP date that moves on with every version of a list.
+std::string DateOfVersion(unsigned version) {
+    const std::time_t at = 1700000000 + static_cast<std::time_t>(version) * 60;
+    std::tm utc{};
+    gmtime_r(&at, &utc);
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char text[40];
+    std::snprintf(text, sizeof(text), "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[utc.tm_wday],
+                  utc.tm_mday, kMonths[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min,
+                  utc.tm_sec);
+    return text;
+}
+
+// Whether an If-None-Match value names `etag` (or any version, "*").
+bool NamesETag(std::string_view condition, std::string_view etag) {
+    while (!condition.empty()) {
+        const auto comma = condition.find(',');
+        auto item = condition.substr(0, comma);
+        while (!item.empty() && item.front() == ' ')
+            item.remove_prefix(1);
+        while (!item.empty() && item.back() == ' ')
+            item.remove_suffix(1);
+        if (item == "*" || item == etag || (item.substr(0, 2) == "W/" && item.substr(2) == etag))
+            return true;
+        if (comma == std::string_view::npos)
+            break;
+        condition.remove_prefix(comma + 1);
+    }
+    return false;
+}
 
 std::string WithCrLf(std::string_view text) {
     std::string out;
@@ -76,6 +128,10 @@ struct FakeDirectoryServer::State {
     std::string installer = "installer";
     std::optional<std::string> installerSignature;
     std::map<Endpoint, Failure> failures;
+    ListValidation validation = ListValidation::None;
+    std::map<Endpoint, unsigned> listVersions;  // raised by every SetList
+    std::size_t notModifiedAnswers = 0;
+    std::size_t gzippedAnswers = 0;
     std::vector<RecordedRequest> requests;
     std::function<void(const RecordedRequest&)> observer;
     std::uint64_t hangRelease = 0;
@@ -96,7 +152,61 @@ struct FakeDirectoryServer::State {
     std::optional<Endpoint> Classify(std::string_view path) const;
     bool Answer(Endpoint endpoint, std::string_view path, std::string& body,
                 std::string& type) const;
+    std::string ETagLocked(Endpoint list) const;
+    std::string LastModifiedLocked(Endpoint list) const;
+    // Sends the list's validators; true when the request's conditions say the
+    // client has this version, answered with 304.
+    bool AnsweredNotModified(Endpoint list, const httplib::Request& request,
+                             httplib::Response& response);
+    void SetListContent(const httplib::Request& request, httplib::Response& response,
+                        std::string body, const std::string& type);
 };
+
+std::string FakeDirectoryServer::State::ETagLocked(Endpoint list) const {
+    if (validation != ListValidation::ETag && validation != ListValidation::Both)
+        return {};
+    auto found = lists.find(list);
+    return ETagOf(found == lists.end() ? std::string_view() : std::string_view(found->second));
+}
+
+std::string FakeDirectoryServer::State::LastModifiedLocked(Endpoint list) const {
+    if (validation != ListValidation::LastModified && validation != ListValidation::Both)
+        return {};
+    auto found = listVersions.find(list);
+    return DateOfVersion(found == listVersions.end() ? 0 : found->second);
+}
+
+bool FakeDirectoryServer::State::AnsweredNotModified(Endpoint list, const httplib::Request& request,
+                                                     httplib::Response& response) {
+    const auto etag = ETagLocked(list);
+    const auto lastModified = LastModifiedLocked(list);
+    if (!etag.empty())
+        response.set_header("ETag", etag);
+    if (!lastModified.empty())
+        response.set_header("Last-Modified", lastModified);
+    bool current = false;
+    // If-None-Match decides when both are sent.
+    if (request.has_header("If-None-Match")) {
+        current = !etag.empty() && NamesETag(request.get_header_value("If-None-Match"), etag);
+    } else if (request.has_header("If-Modified-Since")) {
+        current =
+            !lastModified.empty() && request.get_header_value("If-Modified-Since") == lastModified;
+    }
+    if (!current)
+        return false;
+    ++notModifiedAnswers;
+    response.status = 304;
+    return true;
+}
+
+void FakeDirectoryServer::State::SetListContent(const httplib::Request& request,
+                                                httplib::Response& response, std::string body,
+                                                const std::string& type) {
+    // httplib gzips a text answer by itself for a client that accepts it.
+    if (request.get_header_value("Accept-Encoding").find("gzip") != std::string::npos)
+        ++gzippedAnswers;
+    response.set_content(body, type);
+}
 
 bool FakeDirectoryServer::State::PauseUnlessStopping(milliseconds pause) {
     std::unique_lock lock(mutex);
@@ -328,6 +438,12 @@ void FakeDirectoryServer::State::Handle(const httplib::Request& request,
         case Failure::Hang:
             break;
     }
+    if (IsList(*endpoint) && (failure == Failure::None || failure == Failure::Hang)) {
+        if (AnsweredNotModified(*endpoint, request, response))
+            return;
+        SetListContent(request, response, std::move(body), type);
+        return;
+    }
     response.set_content(body, type);
 }
 
@@ -393,6 +509,32 @@ void FakeDirectoryServer::SetUpgradeAnswer(std::string answer) {
 void FakeDirectoryServer::SetList(Endpoint list, std::string rows) {
     std::lock_guard lock(state_->mutex);
     state_->lists[list] = std::move(rows);
+    ++state_->listVersions[list];
+}
+
+void FakeDirectoryServer::SetListValidation(ListValidation validation) {
+    std::lock_guard lock(state_->mutex);
+    state_->validation = validation;
+}
+
+std::string FakeDirectoryServer::ListETag(Endpoint list) const {
+    std::lock_guard lock(state_->mutex);
+    return state_->ETagLocked(list);
+}
+
+std::string FakeDirectoryServer::ListLastModified(Endpoint list) const {
+    std::lock_guard lock(state_->mutex);
+    return state_->LastModifiedLocked(list);
+}
+
+std::size_t FakeDirectoryServer::NotModifiedAnswers() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->notModifiedAnswers;
+}
+
+std::size_t FakeDirectoryServer::GzippedAnswers() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->gzippedAnswers;
 }
 
 void FakeDirectoryServer::SetLogo(const std::string& stationId, std::string bytes) {

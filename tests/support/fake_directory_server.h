@@ -41,6 +41,11 @@ enum class Failure {
     Endless,    // 200 in chunks of 64 KiB every 10 ms that never end
 };
 
+// Which validators the lists go out with. A server that sends some answers
+// a request that carries the current ones with 304 and no body; one that sends
+// none ignores the conditions, like a server that knows nothing of them.
+enum class ListValidation { None, ETag, LastModified, Both };
+
 // The certificate (with its chain) and key files of an HTTPS server.
 struct TlsIdentity {
     std::string certificateFile;
@@ -91,6 +96,17 @@ class FakeDirectoryServer final {
     [[nodiscard]] std::string ConfigAnswer() const;
     [[nodiscard]] std::string ListRows(Endpoint list) const;
     [[nodiscard]] std::string ListLocation(Endpoint list) const;
+
+    // Conditional list requests: off (ListValidation::None) by default. The
+    // ETag follows the list's bytes, the date every SetList of it.
+    void SetListValidation(ListValidation validation);
+    // The validators list `list` goes out with now (empty where not sent).
+    [[nodiscard]] std::string ListETag(Endpoint list) const;
+    [[nodiscard]] std::string ListLastModified(Endpoint list) const;
+    // How many list answers were 304 and how many went out gzipped (text
+    // answers are, whenever the client accepts gzip).
+    [[nodiscard]] std::size_t NotModifiedAnswers() const;
+    [[nodiscard]] std::size_t GzippedAnswers() const;
 
     // Failures.
     void SetFailure(Endpoint endpoint, Failure failure);

@@ -31,6 +31,7 @@ struct Options {
     bool offerUpdate = false;
     std::string installerFile;
     bool quiet = false;
+    bool plainLists = false;
     std::vector<std::pair<Endpoint, Failure>> failures;
 };
 
@@ -39,6 +40,8 @@ void Usage(std::FILE* out) {
         out,
         "usage: korvale-demo-server [--port N] [--seed DIR] [--offer-update]\n"
         "                           [--installer FILE] [--fail ENDPOINT=MODE]... [--quiet]\n"
+        "                           [--plain-lists]\n"
+        "  --plain-lists: lists without ETag/Last-Modified, never 304\n"
         "  ENDPOINT: lookup config upgrade area recommend channel alt logo installer\n"
         "  MODE:     hang 404 500 empty crlf garbage drop\n");
 }
@@ -99,6 +102,8 @@ std::optional<Options> Parse(int argc, char** argv) {
                 return std::nullopt;
             options.installerFile = *v;
             options.offerUpdate = true;
+        } else if (arg == "--plain-lists") {
+            options.plainLists = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--fail") {
@@ -218,6 +223,10 @@ int main(int argc, char** argv) {
             server.SetList(Endpoint::AltList, *altList);
         else
             server.SetFailure(Endpoint::AltList, Failure::Status404);
+        // Lists carry their validators, so that an unchanged catalogue is
+        // answered 304.
+        if (!options->plainLists)
+            server.SetListValidation(korvale::test::ListValidation::Both);
         for (const auto& [endpoint, failure] : options->failures) {
             server.SetFailure(endpoint, failure);
         }
@@ -225,7 +234,9 @@ int main(int argc, char** argv) {
             static std::mutex printing;
             server.SetRequestObserver([](const korvale::test::RecordedRequest& request) {
                 std::lock_guard lock(printing);
-                std::printf("GET %s\n", request.target.c_str());
+                const auto etag = request.Header("If-None-Match");
+                std::printf("GET %s%s%s\n", request.target.c_str(),
+                            etag.empty() ? "" : "  If-None-Match: ", etag.c_str());
                 std::fflush(stdout);
             });
         }
