@@ -1,5 +1,6 @@
 #include "publisher.h"
 
+#include <chrono>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -26,13 +27,32 @@ class Writer final {
         if (error)
             return Status::Error("cannot create " + file.parent_path().string() + ": " +
                                  error.message());
+        const auto before = std::filesystem::last_write_time(file, error);
+        const bool existed = !error;
         if (auto status = WriteFileAtomically(file, bytes); !status)
             return status;
+        if (existed)
+            MoveDateOnFrom(file, before);
         ++report_.written;
         return {};
     }
 
   private:
+    // nginx's ETag is the file's size and its modification time in whole
+    // seconds: a change of the same size within the second of the previous
+    // version would keep the old ETag, and clients would be told 304 for new
+    // bytes. The new version's date is moved past the old one's second.
+    static void MoveDateOnFrom(const std::filesystem::path& file,
+                               std::filesystem::file_time_type before) {
+        using std::chrono::floor;
+        using std::chrono::seconds;
+        std::error_code error;
+        const auto now = std::filesystem::last_write_time(file, error);
+        if (error || floor<seconds>(now) > floor<seconds>(before))
+            return;
+        std::filesystem::last_write_time(file, floor<seconds>(before) + seconds(1), error);
+    }
+
     PublishReport& report_;
 };
 

@@ -122,6 +122,24 @@ TEST_F(PublisherTest, AChangeRewritesOnlyTheFilesItShowsIn) {
     }
 }
 
+TEST_F(PublisherTest, AChangeOfTheSameSizeWithinASecondStillGetsANewerDate) {
+    // nginx's ETag is the size and the date in whole seconds: a change that
+    // keeps both would be answered 304 to clients holding the old bytes.
+    using std::chrono::floor;
+    using std::chrono::seconds;
+    const auto list = dir.Path() / "lists" / "channel.txt";
+    ASSERT_TRUE(PublishNow(SmallCatalogue()));
+    const auto future = floor<seconds>(fs::file_time_type::clock::now()) + std::chrono::hours(1);
+    fs::last_write_time(list, future);  // later than any write this test makes
+    const auto size = fs::file_size(list);
+
+    auto changed = SmallCatalogue();
+    changed.stations[0].url.back() ^= 1;  // same length, other bytes
+    ASSERT_TRUE(PublishNow(changed));
+    EXPECT_EQ(fs::file_size(list), size);
+    EXPECT_GT(floor<seconds>(fs::last_write_time(list)), future);
+}
+
 TEST_F(PublisherTest, LogosOfRemovedStationsGoButOtherFilesStay) {
     ASSERT_TRUE(PublishNow(SmallCatalogue()));
     dir.Write("logo/default.gif", "kept");
