@@ -74,7 +74,8 @@ std::string HelpText(std::string_view program) {
         "Qt 的选项（如 -platform wayland）交给 Qt 处理 / Qt's own options\n"
         "(such as -platform wayland) are passed to Qt.\n\n"
         "环境变量 Environment:\n"
-        "  KORVALE_DIRECTORY_SERVER  目录服务器 host[:port] / the directory server\n"
+        "  KORVALE_DIRECTORY_SERVER  目录服务器 host[:port] 或 https://host[:port] /\n"
+        "                            the directory server (plain HTTP, or HTTPS)\n"
         "  KORVALE_AUDIO_OUTPUT      libVLC 声音输出名 / a libVLC audio output name\n";
     return text;
 }
