@@ -66,6 +66,10 @@ class MediaPlayer {
     // Since the last Play(), the sound had nowhere to go: no audio output
     // could be opened, so nothing is heard while the state says playing.
     [[nodiscard]] virtual bool AudioOutputFailed() const { return false; }
+
+    // The song title the station announces now, as text to show (UTF-8);
+    // empty when it announces none, and after a stop or a new address.
+    [[nodiscard]] virtual std::string NowPlaying() const { return {}; }
 };
 
 }  // namespace korvale

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -13,6 +14,7 @@
 
 #include "audio_output_choice.h"
 #include "c_handle.h"
+#include "icy_title.h"
 #include "log.h"
 #include "player_state_tracker.h"
 #include "shared_text.h"
@@ -32,6 +34,9 @@ constexpr libvlc_event_type_t kPlayerEvents[] = {
     libvlc_MediaPlayerOpening,         libvlc_MediaPlayerBuffering, libvlc_MediaPlayerPlaying,
     libvlc_MediaPlayerPaused,          libvlc_MediaPlayerStopped,   libvlc_MediaPlayerEndReached,
     libvlc_MediaPlayerEncounteredError};
+
+// A playlist's entries, and the song titles a stream announces.
+constexpr libvlc_event_type_t kMediaEvents[] = {libvlc_MediaSubItemAdded, libvlc_MediaMetaChanged};
 
 // A playlist may name another playlist; this many levels are followed, so a
 // playlist that names itself cannot keep the player busy for ever.
@@ -58,6 +63,7 @@ class VlcPlayer final : public MediaPlayer {
     void SetMute(bool mute) override;
     [[nodiscard]] bool Mute() const override { return mute_.load(); }
     [[nodiscard]] bool AudioOutputFailed() const override { return audioWatch_->Failed(); }
+    [[nodiscard]] std::string NowPlaying() const override { return nowPlaying_.Get(); }
 
   private:
     // libVLC's callbacks run on its own threads, some while it holds its locks:
@@ -66,14 +72,17 @@ class VlcPlayer final : public MediaPlayer {
     void Request(FollowUp followUp);
     void RunFollowUps();
     void CancelSubItem();
+    void RequestTitle();
 
     // The rest run with commandMutex_ held.
     void LoadMedia(MediaOwner media);
     void OpenSubItem();
     [[nodiscard]] bool PushAudioSettings();
+    void ReadTitle();
 
     PlayerStateTracker state_;
     SharedText url_;
+    SharedText nowPlaying_;
     std::atomic<int> volume_{100};
     std::atomic<bool> mute_{false};
 
@@ -87,6 +96,7 @@ class VlcPlayer final : public MediaPlayer {
     std::condition_variable followWake_;
     bool audioPending_ = false;
     bool subItemPending_ = false;
+    bool titlePending_ = false;
     bool stopping_ = false;
 
     InstanceOwner instance_;
@@ -142,6 +152,7 @@ void VlcPlayer::SetURL(const std::string& url) {
     LoadMedia(std::move(media));
     playlistDepth_ = 0;
     CancelSubItem();
+    nowPlaying_.Set({});
     state_.Set(wmppsReady);
 }
 
@@ -169,6 +180,7 @@ void VlcPlayer::Play() {
         }
     }
     state_.Set(wmppsTransitioning);
+    nowPlaying_.Set({});
     audioWatch_->Reset();
     LogInfo("Player opens " + url_.Get());
     if (libvlc_media_player_play(player_.get()) != 0) {
@@ -182,6 +194,7 @@ void VlcPlayer::Stop() {
     LogDebug("Player stops " + url_.Get());
     libvlc_media_player_stop(player_.get());  // returns once the input thread has ended
     CancelSubItem();
+    nowPlaying_.Set({});
     state_.Set(media_ ? wmppsStopped : wmppsReady);
 }
 
@@ -225,6 +238,10 @@ void VlcPlayer::OnEvent(const libvlc_event_t* event, void* self) {
         case libvlc_MediaSubItemAdded:
             engineEvent = EngineEvent::SubItemAdded;
             break;
+        case libvlc_MediaMetaChanged:
+            if (event->u.media_meta_changed.meta_type == libvlc_meta_NowPlaying)
+                player->RequestTitle();
+            return;
         default:
             return;
     }
@@ -244,6 +261,14 @@ void VlcPlayer::Request(FollowUp followUp) {
     followWake_.notify_one();
 }
 
+void VlcPlayer::RequestTitle() {
+    {
+        std::lock_guard lock(followMutex_);
+        titlePending_ = true;
+    }
+    followWake_.notify_one();
+}
+
 void VlcPlayer::CancelSubItem() {
     std::lock_guard lock(followMutex_);
     subItemPending_ = false;
@@ -254,7 +279,9 @@ void VlcPlayer::RunFollowUps() {
     for (;;) {
         {
             std::unique_lock lock(followMutex_);
-            auto due = [&] { return stopping_ || audioPending_ || subItemPending_; };
+            auto due = [&] {
+                return stopping_ || audioPending_ || subItemPending_ || titlePending_;
+            };
             if (audioRetries > 0) {
                 followWake_.wait_for(lock, kAudioRetryPause, due);
             } else {
@@ -268,13 +295,17 @@ void VlcPlayer::RunFollowUps() {
         std::lock_guard command(commandMutex_);
         bool audio = false;
         bool subItem = false;
+        bool title = false;
         {
             std::lock_guard lock(followMutex_);
             audio = std::exchange(audioPending_, false);
             subItem = std::exchange(subItemPending_, false);
+            title = std::exchange(titlePending_, false);
         }
         if (subItem)
             OpenSubItem();
+        if (title)
+            ReadTitle();
         if (audio)
             audioRetries = kAudioRetries;
         if (audioRetries > 0) {
@@ -291,13 +322,13 @@ void VlcPlayer::RunFollowUps() {
 }
 
 void VlcPlayer::LoadMedia(MediaOwner media) {
-    if (media_) {
-        libvlc_event_detach(libvlc_media_event_manager(media_.get()), libvlc_MediaSubItemAdded,
-                            &VlcPlayer::OnEvent, this);
-    }
-    if (media) {
-        libvlc_event_attach(libvlc_media_event_manager(media.get()), libvlc_MediaSubItemAdded,
-                            &VlcPlayer::OnEvent, this);
+    for (libvlc_event_type_t type : kMediaEvents) {
+        if (media_)
+            libvlc_event_detach(libvlc_media_event_manager(media_.get()), type, &VlcPlayer::OnEvent,
+                                this);
+        if (media)
+            libvlc_event_attach(libvlc_media_event_manager(media.get()), type, &VlcPlayer::OnEvent,
+                                this);
     }
     // Replacing the media ends the run of the old one first.
     libvlc_media_player_set_media(player_.get(), media.get());
@@ -336,6 +367,20 @@ void VlcPlayer::OpenSubItem() {
         LogError("Player refused to play the playlist entry of " + url_.Get());
         state_.Set(wmppsReady);
     }
+}
+
+void VlcPlayer::ReadTitle() {
+    // A stopped media keeps the last title it was told: only a running stream's counts.
+    const int state = state_.Code();
+    if (!media_ ||
+        (state != wmppsTransitioning && state != wmppsBuffering && state != wmppsPlaying))
+        return;
+    VlcText text(libvlc_media_get_meta(media_.get(), libvlc_meta_NowPlaying));
+    const std::optional<std::string> title = text ? TitleFromEngineText(text.get()) : std::nullopt;
+    const std::string shown = title.value_or(std::string());
+    if (shown != nowPlaying_.Get())
+        LogInfo("Now playing on " + url_.Get() + ": " + (shown.empty() ? "(none)" : shown));
+    nowPlaying_.Set(shown);
 }
 
 bool VlcPlayer::PushAudioSettings() {
