@@ -73,6 +73,9 @@ class ScreenReader : public ListWindowTest {
     QTableView* Grid(const char* name) const { return Child<QTableView>(*form, name); }
 
     RecordingPlayer recording;
+    // The window closes before the player it was given goes: a volume save
+    // still pending at the close reads the player.
+    void TearDown() override { form.reset(); }
 };
 
 TEST_F(ScreenReader, EveryControlHasANameThatSaysWhatItDoesAndItsRole) {

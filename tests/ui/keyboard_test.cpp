@@ -56,6 +56,9 @@ class Keyboard : public ListWindowTest {
     }
 
     RecordingPlayer recording;
+    // The window closes before the player it was given goes: a volume save
+    // still pending at the close reads the player.
+    void TearDown() override { form.reset(); }
 };
 
 TEST_F(Keyboard, TabWalksEveryControlInOrderAndShiftTabWalksBack) {
