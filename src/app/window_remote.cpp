@@ -22,6 +22,7 @@ class WindowRemote final : public RemoteTarget {
         state.playing = window_.state().IsPlaying;
         state.stationId = s.CurrentStationId.Get();
         state.title = window_.StationName().toStdString();
+        state.song = window_.NowPlayingTitle().toStdString();
         state.artFile = ArtFile(s, state.stationId);
         state.volume = window_.state().Muted || !window_.player() ? 0 : window_.player()->Volume();
         state.canControl = window_.player() != nullptr;

@@ -9,6 +9,7 @@ struct RemoteState {
     bool playing = false;   // a station was started and not stopped
     std::string stationId;  // the station chosen last; empty before any
     std::string title;      // its name, UTF-8
+    std::string song;       // the song title it announces ("Artist - Song"); empty when none
     std::string artFile;    // its logo as a local file; empty when none
     int volume = 0;         // 0 to 100, as the listener hears it
     bool canControl = false;

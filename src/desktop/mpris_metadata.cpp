@@ -1,6 +1,7 @@
 #include "mpris_metadata.h"
 
 #include <QDBusObjectPath>
+#include <QStringList>
 #include <QUrl>
 
 namespace korvale {
@@ -26,8 +27,20 @@ QVariantMap MetadataFor(const RemoteState& state) {
     QVariantMap metadata;
     metadata.insert(QStringLiteral("mpris:trackid"),
                     QVariant::fromValue(QDBusObjectPath(TrackIdFor(state.stationId))));
-    if (!state.title.empty())
-        metadata.insert(QStringLiteral("xesam:title"), QString::fromStdString(state.title));
+    const QString station = QString::fromStdString(state.title);
+    const QString song = QString::fromStdString(state.song);
+    if (!song.isEmpty()) {
+        const qsizetype dash = song.indexOf(QLatin1String(" - "));
+        const QString artist = dash > 0 ? song.left(dash).trimmed() : QString();
+        const QString name = dash > 0 ? song.mid(dash + 3).trimmed() : song;
+        metadata.insert(QStringLiteral("xesam:title"), name.isEmpty() ? song : name);
+        if (!artist.isEmpty())
+            metadata.insert(QStringLiteral("xesam:artist"), QStringList{artist});
+        if (!station.isEmpty())
+            metadata.insert(QStringLiteral("xesam:album"), station);
+    } else if (!station.isEmpty()) {
+        metadata.insert(QStringLiteral("xesam:title"), station);
+    }
     if (!state.artFile.empty())
         metadata.insert(QStringLiteral("mpris:artUrl"),
                         QUrl::fromLocalFile(QString::fromStdString(state.artFile)).toString());

@@ -12,6 +12,8 @@ namespace korvale {
 [[nodiscard]] QString TrackIdFor(const std::string& stationId);
 
 // The player's Metadata: `mpris:trackid`, `xesam:title` and `mpris:artUrl`.
+// While the station announces a song, the title is the song, the artist the
+// part before " - " where there is one, and the album the station.
 [[nodiscard]] QVariantMap MetadataFor(const RemoteState& state);
 
 // "Playing" or "Stopped": a stream has no pause.

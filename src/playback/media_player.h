@@ -74,6 +74,10 @@ class MediaPlayer {
     // that never calls it (the default) leaves its watcher to its own
     // deadlines.
     virtual void SetStateListener(std::function<void()> listener);
+
+    // The song title the station announces now, as text to show (UTF-8);
+    // empty when it announces none, and after a stop or a new address.
+    [[nodiscard]] virtual std::string NowPlaying() const { return {}; }
 };
 
 }  // namespace korvale

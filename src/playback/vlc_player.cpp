@@ -7,6 +7,7 @@
 #include <iterator>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -15,6 +16,7 @@
 
 #include "audio_output_choice.h"
 #include "c_handle.h"
+#include "icy_title.h"
 #include "log.h"
 #include "player_state_tracker.h"
 #include "shared_text.h"
@@ -35,6 +37,9 @@ constexpr libvlc_event_type_t kPlayerEvents[] = {
     libvlc_MediaPlayerOpening,         libvlc_MediaPlayerBuffering, libvlc_MediaPlayerPlaying,
     libvlc_MediaPlayerPaused,          libvlc_MediaPlayerStopped,   libvlc_MediaPlayerEndReached,
     libvlc_MediaPlayerEncounteredError};
+
+// A playlist's entries, and the song titles a stream announces.
+constexpr libvlc_event_type_t kMediaEvents[] = {libvlc_MediaSubItemAdded, libvlc_MediaMetaChanged};
 
 // A playlist may name another playlist; this many levels are followed, so a
 // playlist that names itself cannot keep the player busy for ever.
@@ -62,6 +67,7 @@ class VlcPlayer final : public MediaPlayer {
     [[nodiscard]] bool Mute() const override { return mute_.load(); }
     [[nodiscard]] bool AudioOutputFailed() const override { return audioWatch_->Failed(); }
     void SetStateListener(std::function<void()> listener) override;
+    [[nodiscard]] std::string NowPlaying() const override { return nowPlaying_.Get(); }
 
   private:
     // libVLC's callbacks run on its own threads, some while it holds its locks:
@@ -72,15 +78,18 @@ class VlcPlayer final : public MediaPlayer {
     void CancelSubItem();
     // Tells the listener that PlayState() may have changed.
     void StateChanged();
+    void RequestTitle();
 
     // The rest run with commandMutex_ held.
     [[nodiscard]] MediaOwner NewMedia(const std::string& url);
     void LoadMedia(MediaOwner media);
     void OpenSubItem();
     [[nodiscard]] bool PushAudioSettings();
+    void ReadTitle();
 
     PlayerStateTracker state_;
     SharedText url_;
+    SharedText nowPlaying_;
     std::atomic<int> volume_{100};
     std::atomic<bool> mute_{false};
 
@@ -94,6 +103,7 @@ class VlcPlayer final : public MediaPlayer {
     std::condition_variable followWake_;
     bool audioPending_ = false;
     bool subItemPending_ = false;
+    bool titlePending_ = false;
     bool stopping_ = false;
 
     // Goes after the player: libVLC's connections to it are closed by then.
@@ -156,6 +166,7 @@ void VlcPlayer::SetURL(const std::string& url) {
     LoadMedia(std::move(media));
     playlistDepth_ = 0;
     CancelSubItem();
+    nowPlaying_.Set({});
     state_.Set(wmppsReady);
     StateChanged();
 }
@@ -184,6 +195,7 @@ void VlcPlayer::Play() {
         }
     }
     state_.Set(wmppsTransitioning);
+    nowPlaying_.Set({});
     audioWatch_->Reset();
     LogInfo("Player opens " + url_.Get());
     if (libvlc_media_player_play(player_.get()) != 0) {
@@ -198,6 +210,7 @@ void VlcPlayer::Stop() {
     LogDebug("Player stops " + url_.Get());
     libvlc_media_player_stop(player_.get());  // returns once the input thread has ended
     CancelSubItem();
+    nowPlaying_.Set({});
     state_.Set(media_ ? wmppsStopped : wmppsReady);
     StateChanged();
 }
@@ -253,6 +266,10 @@ void VlcPlayer::OnEvent(const libvlc_event_t* event, void* self) {
         case libvlc_MediaSubItemAdded:
             engineEvent = EngineEvent::SubItemAdded;
             break;
+        case libvlc_MediaMetaChanged:
+            if (event->u.media_meta_changed.meta_type == libvlc_meta_NowPlaying)
+                player->RequestTitle();
+            return;
         default:
             return;
     }
@@ -273,6 +290,14 @@ void VlcPlayer::Request(FollowUp followUp) {
     followWake_.notify_one();
 }
 
+void VlcPlayer::RequestTitle() {
+    {
+        std::lock_guard lock(followMutex_);
+        titlePending_ = true;
+    }
+    followWake_.notify_one();
+}
+
 void VlcPlayer::CancelSubItem() {
     std::lock_guard lock(followMutex_);
     subItemPending_ = false;
@@ -283,7 +308,9 @@ void VlcPlayer::RunFollowUps() {
     for (;;) {
         {
             std::unique_lock lock(followMutex_);
-            auto due = [&] { return stopping_ || audioPending_ || subItemPending_; };
+            auto due = [&] {
+                return stopping_ || audioPending_ || subItemPending_ || titlePending_;
+            };
             if (audioRetries > 0) {
                 followWake_.wait_for(lock, kAudioRetryPause, due);
             } else {
@@ -297,13 +324,17 @@ void VlcPlayer::RunFollowUps() {
         std::lock_guard command(commandMutex_);
         bool audio = false;
         bool subItem = false;
+        bool title = false;
         {
             std::lock_guard lock(followMutex_);
             audio = std::exchange(audioPending_, false);
             subItem = std::exchange(subItemPending_, false);
+            title = std::exchange(titlePending_, false);
         }
         if (subItem)
             OpenSubItem();
+        if (title)
+            ReadTitle();
         if (audio)
             audioRetries = kAudioRetries;
         if (audioRetries > 0) {
@@ -327,13 +358,13 @@ MediaOwner VlcPlayer::NewMedia(const std::string& url) {
 }
 
 void VlcPlayer::LoadMedia(MediaOwner media) {
-    if (media_) {
-        libvlc_event_detach(libvlc_media_event_manager(media_.get()), libvlc_MediaSubItemAdded,
-                            &VlcPlayer::OnEvent, this);
-    }
-    if (media) {
-        libvlc_event_attach(libvlc_media_event_manager(media.get()), libvlc_MediaSubItemAdded,
-                            &VlcPlayer::OnEvent, this);
+    for (libvlc_event_type_t type : kMediaEvents) {
+        if (media_)
+            libvlc_event_detach(libvlc_media_event_manager(media_.get()), type, &VlcPlayer::OnEvent,
+                                this);
+        if (media)
+            libvlc_event_attach(libvlc_media_event_manager(media.get()), type, &VlcPlayer::OnEvent,
+                                this);
     }
     // Replacing the media ends the run of the old one first.
     libvlc_media_player_set_media(player_.get(), media.get());
@@ -382,6 +413,20 @@ void VlcPlayer::OpenSubItem() {
         state_.Set(wmppsReady);
     }
     StateChanged();
+}
+
+void VlcPlayer::ReadTitle() {
+    // A stopped media keeps the last title it was told: only a running stream's counts.
+    const int state = state_.Code();
+    if (!media_ ||
+        (state != wmppsTransitioning && state != wmppsBuffering && state != wmppsPlaying))
+        return;
+    VlcText text(libvlc_media_get_meta(media_.get(), libvlc_meta_NowPlaying));
+    const std::optional<std::string> title = text ? TitleFromEngineText(text.get()) : std::nullopt;
+    const std::string shown = title.value_or(std::string());
+    if (shown != nowPlaying_.Get())
+        LogInfo("Now playing on " + url_.Get() + ": " + (shown.empty() ? "(none)" : shown));
+    nowPlaying_.Set(shown);
 }
 
 bool VlcPlayer::PushAudioSettings() {

@@ -45,6 +45,7 @@ class WindowCatalogueMessages;
 class UiRelay;
 class VolumeBarLabel;
 class FocusRing;
+class ElidedLabel;
 class Worker;
 class WorkerHandle;
 struct ListIcons;
@@ -259,6 +260,8 @@ class TForm1 final : public QWidget {
     void ShowPlayFace(bool playing);
     void ShowMuteFace(bool muted);
     void ShowClock(const std::string& text);
+    // Shows the player's song title under the station's name (main_window_now_playing.cpp).
+    void ShowNowPlaying();
     // The station whose dropped stream the monitor is reopening; empty when none.
     std::string playReconnectingUrl_;
     // How the attempts on the station started last stand, as the monitor
@@ -326,6 +329,8 @@ class TForm1 final : public QWidget {
     // player stays muted, as the bar ignores the mouse then.
     void WheelVolume(int notches);
     [[nodiscard]] QString StationName() const;
+    // The song title the station announces now, whole; empty when none.
+    [[nodiscard]] QString NowPlayingTitle() const;
     [[nodiscard]] QString StatusText() const;
     // Shows the window in front, or hides it into the tray.
     void ToggleShown();
@@ -382,6 +387,8 @@ class TForm1 final : public QWidget {
     QLabel* Label1 = nullptr;   // the word "搜索" before the search box
     QLabel* Label2 = nullptr;   // the status line: connecting, buffering, playing, stopped
     QLabel* Label4 = nullptr;   // the name of the station last started
+    // The song title the station's stream announces, under its name.
+    ElidedLabel* NowPlayingLabel = nullptr;
     QLabel* Label5 = nullptr;   // the breadcrumb: the path drilled into, above the drill-down grid
     QLabel* Label6 = nullptr;   // hidden trace of the playback monitor
     QLabel* Label7 = nullptr;   // hidden trace of the manual update check

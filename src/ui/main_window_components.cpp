@@ -1,6 +1,9 @@
 // The window's components at their places, sizes and colours.
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QIcon>
 #include <QLCDNumber>
 #include <QLabel>
@@ -12,6 +15,7 @@
 #include <QTreeWidget>
 
 #include "categories.h"
+#include "elided_label.h"
 #include "list_grid.h"
 #include "main_window.h"
 #include "named_widget.h"
@@ -140,6 +144,14 @@ void TForm1::CreateComponents() {
     QFont bold = Label4->font();
     bold.setBold(true);
     Label4->setFont(bold);
+    NowPlayingLabel = new ElidedLabel(Panel1);
+    NowPlayingLabel->setObjectName(QStringLiteral("NowPlayingLabel"));
+    NowPlayingLabel->setGeometry(140, 65, 157, 16);
+    NowPlayingLabel->setAlignment(Qt::AlignCenter);
+    // Smaller than the name above it, whether or not the skin's style sheet applies.
+    QFont small = NowPlayingLabel->font();
+    small.setPixelSize(std::max(8, QFontInfo(Label4->font()).pixelSize() - 2));
+    NowPlayingLabel->setFont(small);
 
     Image1 = MakeNamed<QLabel>(Panel1, "Image1", {300, 12, 61, 61});
     Image1->setScaledContents(true);

@@ -129,6 +129,7 @@ void TForm1::StopStation() {
     ShowStatusLine(QString::fromUtf8(kStatusStopped.data(), kStatusStopped.size()));
     ShowClock(ClockText({}));
     Timer1->stop();
+    ShowNowPlaying();
     ShowPlayFace(false);
 }
 

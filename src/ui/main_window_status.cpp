@@ -63,6 +63,7 @@ std::shared_ptr<PlayMonitorView> TForm1::MakePlayMonitorView(std::shared_ptr<UiR
 
 void TForm1::Timer1Timer() {
     auto& s = session();
+    ShowNowPlaying();
     if (ShowAttemptStatus()) {
         Label2->resize(100, Label2->height());
         return;

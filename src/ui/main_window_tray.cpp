@@ -69,7 +69,7 @@ void TForm1::CreateTrayMenu() {
 }
 
 void TForm1::UpdateTrayToolTip() {
-    const QString text = TrayToolTipText(StationName(), StatusText());
+    const QString text = TrayToolTipText(StationName(), NowPlayingTitle(), StatusText());
     if (CoolTrayIcon1->toolTip() != text)
         CoolTrayIcon1->setToolTip(text);
 }

@@ -10,6 +10,7 @@ QWidget#Panel1, QWidget#Panel2 { background: rgb(40, 42, 46); }
 QLabel#Label1 { color: rgb(143, 143, 143); }
 QLabel#Label2 { color: #9fa3aa; }
 QLabel#Label4 { color: #f2f2f2; font-size: 13px; }
+QLabel#NowPlayingLabel { color: #c9b27c; font-size: 11px; }
 QLabel#Label5 { color: #b9bcc2; }
 QLineEdit#Edit1 {
     background: rgb(42, 37, 34); color: #e6e6e6; border: 1px solid #4a4036;

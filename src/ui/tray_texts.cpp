@@ -2,11 +2,13 @@
 
 namespace korvale {
 
-QString TrayToolTipText(const QString& station, const QString& status) {
+QString TrayToolTipText(const QString& station, const QString& title, const QString& status) {
     QString text = QString::fromUtf8("Korvale 网络收音机");
     if (station.trimmed().isEmpty())
         return text;
     text += QLatin1Char('\n') + station.trimmed();
+    if (!title.trimmed().isEmpty())
+        text += QLatin1Char('\n') + title.trimmed();
     if (!status.trimmed().isEmpty())
         text += QLatin1Char('\n') + status.trimmed();
     return text;

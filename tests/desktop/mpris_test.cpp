@@ -250,6 +250,42 @@ TEST(MprisMetadata, TrackIdsAreStableValidPathsForEveryId) {
     }
 }
 
+TEST(MprisMetadata, NamesTheSongTheStationAnnouncesAndKeepsTheStationAsAlbum) {
+    struct Case {
+        const char* what;
+        const char* song;
+        const char* title;
+        const char* artist;  // none when empty
+        const char* album;   // none when empty
+    };
+    const Case cases[] = {
+        {"no song: the station is the title", "", "中国之声", "", ""},
+        {"artist and song", "周杰伦 - 稻香", "稻香", "周杰伦", "中国之声"},
+        {"a song without artist", "新闻联播", "新闻联播", "", "中国之声"},
+        {"only the first dash parts", "A - B - C", "B - C", "A", "中国之声"},
+        {"a dash without spaces stays", "Jay-Z", "Jay-Z", "", "中国之声"},
+        {"nothing after the dash", "Artist - ", "Artist - ", "Artist", "中国之声"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoteState state;
+        state.stationId = "100001";
+        state.title = "中国之声";
+        state.song = c.song;
+        const QVariantMap metadata = MetadataFor(state);
+        EXPECT_EQ(metadata.value("xesam:title").toString(), QString::fromUtf8(c.title));
+        if (*c.artist)
+            EXPECT_EQ(metadata.value("xesam:artist").toStringList(),
+                      QStringList{QString::fromUtf8(c.artist)});
+        else
+            EXPECT_FALSE(metadata.contains("xesam:artist"));
+        if (*c.album)
+            EXPECT_EQ(metadata.value("xesam:album").toString(), QString::fromUtf8(c.album));
+        else
+            EXPECT_FALSE(metadata.contains("xesam:album"));
+    }
+}
+
 }  // namespace
 }  // namespace korvale
 
