@@ -31,6 +31,7 @@ struct ListPaintState {
     ListKind listLevel = ListKind::AtStart;
     Category category = Category::None;  // of the tree's selected node
     std::size_t favouriteRows = 0;       // rows of the favourites join
+    std::size_t historyRows = 0;         // rows of the recent stations
     std::size_t stationRows = 0;         // rows of the station table under its filter
 };
 

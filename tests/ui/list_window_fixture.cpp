@@ -94,6 +94,7 @@ std::string ListWindowTest::FavouritesFile() const {
 TForm1& ListWindowTest::Create() {
     MainWindowParts parts = Parts();
     parts.player = player;
+    parts.sleepClock = sleepClock;
     AddLoopingWorkers(parts);
     form = Show(std::move(parts));
     form->activateWindow();

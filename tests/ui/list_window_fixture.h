@@ -4,6 +4,7 @@
 // category navigation, list drawing, search and favourites. The tests click
 // and double-click the real widgets.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,8 @@ class ListWindowTest : public WindowTest {
     std::unique_ptr<TForm1> form;
     // The player the window gets from Create(); none unless a test sets one.
     MediaPlayer* player = nullptr;
+    // The sleep timer's clock the window gets from Create(); the steady clock unless set.
+    std::function<SleepTimer::Clock::time_point()> sleepClock;
 };
 
 }  // namespace korvale::test
