@@ -26,7 +26,8 @@ std::optional<PlayedStation> ParseRow(std::string_view line) {
     std::int64_t seconds = 0;
     if (!IsStationId(id) || !IsStationId(played))  // digits only
         return std::nullopt;
-    const auto [end, error] = std::from_chars(played.data(), played.data() + played.size(), seconds);
+    const auto [end, error] =
+        std::from_chars(played.data(), played.data() + played.size(), seconds);
     if (error != std::errc() || end != played.data() + played.size())
         return std::nullopt;
     return PlayedStation{std::string(id), std::chrono::sys_seconds{std::chrono::seconds{seconds}}};

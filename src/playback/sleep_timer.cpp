@@ -33,8 +33,8 @@ int SleepTimer::VolumeAt(int volume, Clock::time_point now) const {
         return volume;
     if (Due(now))
         return 0;
-    const double left = std::chrono::duration<double>(*end_ - now) /
-                        std::chrono::duration<double>(kSleepFade);
+    const double left =
+        std::chrono::duration<double>(*end_ - now) / std::chrono::duration<double>(kSleepFade);
     // Rounded up, so the sound stays until the very end of the fade.
     const double scaled = volume * left;
     const int whole = static_cast<int>(scaled);

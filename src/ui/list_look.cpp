@@ -10,10 +10,9 @@ RowLook StationRowLook(const ListPaintState& state, bool selected) {
     const bool blank = (favourites && state.favouriteRows == 0) ||
                        (allStations && state.stationRows == 0) ||
                        (history && state.historyRows == 0);
-    const bool icons = (favourites && state.favouriteRows > 0) ||
-                       (history && state.historyRows > 0) ||
-                       (allStations && state.stationRows > 0) ||
-                       state.category == Category::Recommended;
+    const bool icons =
+        (favourites && state.favouriteRows > 0) || (history && state.historyRows > 0) ||
+        (allStations && state.stationRows > 0) || state.category == Category::Recommended;
     RowLook look;
     look.separator = blank ? kListBackground : kListSeparator;
     look.fill = selected && !blank ? kListSelection : kListBackground;

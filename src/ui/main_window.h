@@ -12,8 +12,8 @@
 #include <QWidget>
 
 #include "nesting_count.h"
-#include "sleep_timer.h"
 #include "skin_picture.h"
+#include "sleep_timer.h"
 #include "status.h"
 #include "trace_line.h"
 #include "window_state.h"
@@ -351,9 +351,9 @@ class TForm1 final : public QWidget {
     void SaveListenerSettings();
     QTimer* settingsSave_ = nullptr;
     QMenu* TrayMenu = nullptr;  // the tray icon's menu
-    // Keyboard and screen readers: the focus order and ring, the title
-    // strip's controls, the shortcuts and the keys of the lists
-    // (main_window_focus.cpp, main_window_keys.cpp).
+                                // Keyboard and screen readers: the focus order and ring, the title
+                                // strip's controls, the shortcuts and the keys of the lists
+                                // (main_window_focus.cpp, main_window_keys.cpp).
   private:
     void SetUpFocus();
     void SetUpKeys();

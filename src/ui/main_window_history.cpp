@@ -22,9 +22,10 @@ namespace korvale {
 
 void TForm1::AddTitleHistoryItem() {
     if (!titles_) {
-        titles_ = parts_.titles ? parts_.titles
-                                : std::make_shared<TitleHistory>(
-                                      FileIn(session().DataDir, kTitleHistoryFile));
+        titles_ =
+            parts_.titles
+                ? parts_.titles
+                : std::make_shared<TitleHistory>(FileIn(session().DataDir, kTitleHistoryFile));
     }
     TitlesItem = PopupMenu2->addAction(QString::fromUtf8("歌曲记录"));
     TitlesItem->setObjectName(QStringLiteral("TitlesItem"));
@@ -32,8 +33,8 @@ void TForm1::AddTitleHistoryItem() {
 }
 
 void TForm1::RecordRecentStation(const std::string& stationId) {
-    const auto now = std::chrono::time_point_cast<std::chrono::seconds>(
-        std::chrono::system_clock::now());
+    const auto now =
+        std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
     // The history is a convenience: a file that cannot be written costs the
     // listener only this entry, so it is logged, not shown.
     if (const Status written =

@@ -38,7 +38,8 @@ const HistoryCase kHistoryCases[] = {
     {"BadRowsAreSkipped",
      "id|played\r\nabc|5\r\n7|-5\r\n8|\r\n\r\n9|12\r\n10\r\n",
      {{"9", At(12)}}},
-    {"AStationTwiceKeepsItsNewestRow", "id|played\r\n7|20\r\n8|15\r\n7|10\r\n",
+    {"AStationTwiceKeepsItsNewestRow",
+     "id|played\r\n7|20\r\n8|15\r\n7|10\r\n",
      {{"7", At(20)}, {"8", At(15)}}},
     {"NoHeaderNoRows", "7|20\r\n", {}},
     {"EmptyFile", "", {}},
@@ -153,8 +154,8 @@ TEST(TitleHistory, AnUnwritableFileKeepsTheTitlesInMemory) {
 }
 
 TEST(TitleHistory, DamagedRowsAreSkipped) {
-    const auto heard = ParseTitleHistory(
-        "heard|station|title\r\nx|A|t\r\n5|A|\r\n6|A\r\n7||Song|with bar\r\n");
+    const auto heard =
+        ParseTitleHistory("heard|station|title\r\nx|A|t\r\n5|A|\r\n6|A\r\n7||Song|with bar\r\n");
     EXPECT_EQ(heard, (std::vector<HeardTitle>{{At(7), "", "Song|with bar"}}));
 }
 

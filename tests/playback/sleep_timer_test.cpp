@@ -33,16 +33,11 @@ TEST(SleepTimer, CountsDownFadesOverTheLastHalfMinuteAndEnds) {
         bool fading;
         bool due;
     } cases[] = {
-        {0s, 900s, 80, false, false},
-        {500ms, 900s, 80, false, false},  // rounded up
-        {14min, 60s, 80, false, false},
-        {14min + 29s, 31s, 80, false, false},
-        {14min + 30s, 30s, 80, true, false},
-        {14min + 45s, 15s, 40, true, false},
-        {14min + 57s, 3s, 8, true, false},
-        {14min + 59s + 900ms, 1s, 1, true, false},
-        {15min, 0s, 0, true, true},
-        {16min, 0s, 0, true, true},
+        {0s, 900s, 80, false, false},        {500ms, 900s, 80, false, false},  // rounded up
+        {14min, 60s, 80, false, false},      {14min + 29s, 31s, 80, false, false},
+        {14min + 30s, 30s, 80, true, false}, {14min + 45s, 15s, 40, true, false},
+        {14min + 57s, 3s, 8, true, false},   {14min + 59s + 900ms, 1s, 1, true, false},
+        {15min, 0s, 0, true, true},          {16min, 0s, 0, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::chrono::duration_cast<std::chrono::milliseconds>(c.after).count());

@@ -53,8 +53,8 @@ TEST_F(RecentStations, ListsTheStationsPlayedNewestFirstWithTheirTimeAndAfterARe
     EXPECT_EQ(Names(Grid()), (QStringList{U("香港电台"), U("中央之声")}));
     const QString played = Grid()->model()->index(0, 0).data(kPlayedRole).toString();
     EXPECT_EQ(played.size(), 11) << played.toStdString();  // "MM-DD hh:mm"
-    EXPECT_TRUE(Grid()->model()->index(0, 0).data(Qt::AccessibleTextRole).toString().endsWith(
-        played));
+    EXPECT_TRUE(
+        Grid()->model()->index(0, 0).data(Qt::AccessibleTextRole).toString().endsWith(played));
 
     Restart();
     ClickNode("最近收听");

@@ -36,13 +36,16 @@ class SleepTimerWindow : public ListWindowTest {
         DoubleClickRow(Child<QTableView>(*form, "DBGridEh1"), 0);
         ASSERT_TRUE(form->state().IsPlaying);
     }
+    // The window goes before the player it was given.
+    void TearDown() override {
+        if (form)
+            form->close();
+        form.reset();
+        ListWindowTest::TearDown();
+    }
     void Choose(const char* item) { Child<QAction>(*form, item)->trigger(); }
-    QString ToolTip() const {
-        return Child<QSystemTrayIcon>(*form, "CoolTrayIcon1")->toolTip();
-    }
-    bool WaitFor(const std::function<bool()>& done) {
-        return QTest::qWaitFor(done, kPatienceMs);
-    }
+    QString ToolTip() const { return Child<QSystemTrayIcon>(*form, "CoolTrayIcon1")->toolTip(); }
+    bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, kPatienceMs); }
 
     RecordingPlayer recording;
     SleepTimer::Clock::time_point now{100h};
@@ -112,7 +115,8 @@ TEST_F(SleepTimerWindow, TheTitleMenuShowsTheTimeLeft) {
     now += 30min + 1s;
     auto* menu = Child<QMenu>(*form, "PopupMenu2");
     emit menu->aboutToShow();
-    EXPECT_EQ(Child<QMenu>(*form, "SleepMenu")->title(), QString::fromUtf8("定时关闭（剩余 29:59）"));
+    EXPECT_EQ(Child<QMenu>(*form, "SleepMenu")->title(),
+              QString::fromUtf8("定时关闭（剩余 29:59）"));
 }
 
 }  // namespace
