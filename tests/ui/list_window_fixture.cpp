@@ -65,6 +65,11 @@ void ListWindowTest::SetUp() {
     WriteFavourites({});
 }
 
+void ListWindowTest::TearDown() {
+    form.reset();
+    WindowTest::TearDown();
+}
+
 void ListWindowTest::WriteCatalogue() {
     std::string stations = kStationHeader;
     for (const Station& s : kStations)

@@ -29,6 +29,8 @@ inline constexpr const char* kHongKongRadio = "100007";   // 香港电台, area 
 class ListWindowTest : public WindowTest {
   protected:
     void SetUp() override;
+    // The window goes first, before the players derived fixtures gave it.
+    void TearDown() override;
 
     // Writes the fixture catalogue (GBK) into the data folder.
     void WriteCatalogue();

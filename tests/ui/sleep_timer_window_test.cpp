@@ -36,13 +36,6 @@ class SleepTimerWindow : public ListWindowTest {
         DoubleClickRow(Child<QTableView>(*form, "DBGridEh1"), 0);
         ASSERT_TRUE(form->state().IsPlaying);
     }
-    // The window goes before the player it was given.
-    void TearDown() override {
-        if (form)
-            form->close();
-        form.reset();
-        ListWindowTest::TearDown();
-    }
     void Choose(const char* item) { Child<QAction>(*form, item)->trigger(); }
     QString ToolTip() const { return Child<QSystemTrayIcon>(*form, "CoolTrayIcon1")->toolTip(); }
     bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, kPatienceMs); }
