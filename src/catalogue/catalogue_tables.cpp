@@ -3,9 +3,11 @@
 #include <string>
 
 #include "catalogue_files.h"
+#include "data_files.h"
 #include "favourites_join.h"
 #include "log.h"
 #include "session.h"
+#include "station_history.h"
 
 namespace korvale {
 
@@ -16,6 +18,7 @@ CatalogueTables::CatalogueTables(Session& session, CatalogueMessages& messages)
       ADOTable3(std::string(kChannelListFile)),
       ADOTable4(std::string(kFavouritesFile)),
       ADOQuery1(),
+      ADOQuery2(),
       session_(session),
       messages_(messages) {}
 
@@ -24,6 +27,7 @@ std::filesystem::path CatalogueTables::Folder() const {
 }
 
 void CatalogueTables::CloseAll() {
+    ADOQuery2.Close();
     ADOQuery1.Close();
     ADOTable4.Close();
     ADOTable3.Close();
@@ -72,9 +76,23 @@ Status CatalogueTables::ReopenTables() {
             LogWarning("Favourites list left empty: " + opened.message());
     }
 
+    ReopenHistory();
+
     if (!failures.empty())
         return Status::Error(std::move(failures));
     return {};
+}
+
+void CatalogueTables::ReopenHistory() {
+    ADOQuery2.Close();
+    if (!ADOTable3.IsOpen())
+        return;
+    // As with the favourites: an unreadable history is an empty list, logged.
+    const auto history = LoadStationHistory(FileIn(session_.DataDir, kStationHistoryFile));
+    auto joined = JoinStationHistory(history, ADOTable3.Data());
+    const Status opened = joined ? ADOQuery2.OpenData(std::move(joined).value()) : joined.status();
+    if (!opened)
+        LogWarning("Recent stations left empty: " + opened.message());
 }
 
 }  // namespace korvale

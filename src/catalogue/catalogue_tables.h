@@ -39,6 +39,7 @@ class CatalogueTables final {
     CatalogueTable ADOTable3;  // channel_list.txt: all stations
     CatalogueTable ADOTable4;  // favor_list.txt: favourite ids, placeholder included
     CatalogueTable ADOQuery1;  // the favourites join (columns id, name, user_num, name_en, url)
+    CatalogueTable ADOQuery2;  // the recent stations: the join's columns and `played`
 
     // Closes and reopens the tables as the list flags allow:
     // - ChannelListReady not 1: shows kServerFailedMessage and changes nothing;
@@ -54,6 +55,10 @@ class CatalogueTables final {
     // The paths of the files whose tables failed to open at the last
     // ReopenTables, in the order they were opened.
     const std::vector<std::string>& FailedFiles() const { return failedFiles_; }
+
+    // Reads the recent stations afresh over the station table as it is open.
+    // Without the station table, or with a damaged history, the list is empty.
+    void ReopenHistory();
 
     // Closes every table (filters are kept for the next opening).
     void CloseAll();

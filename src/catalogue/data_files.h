@@ -29,6 +29,10 @@ inline constexpr std::string_view kFavouritesKeptFile = "favor_list.old";
 inline constexpr std::string_view kPlayListFile = "tmpId.txt";
 inline constexpr std::string_view kLastStationFile = "last.kor";
 
+// The stations played recently and the song titles heard.
+inline constexpr std::string_view kStationHistoryFile = "history.txt";
+inline constexpr std::string_view kTitleHistoryFile = "titles.txt";
+
 // The volume and mute the listener left, restored at the next start.
 inline constexpr std::string_view kSettingsFile = "settings.txt";
 

@@ -8,15 +8,16 @@ class QTreeWidgetItem;
 namespace korvale {
 
 // The nodes of the category tree: "所有电台" with "推荐电台", "类型分类",
-// "地区分类" and "我的收藏" under it. The captions are what the listener reads;
+// "地区分类", "我的收藏" and "最近收听" under it. The captions are what the listener reads;
 // the decisions go by the category each node carries, never by its caption.
 inline constexpr const char* kAllStationsCaption = "所有电台";
 inline constexpr const char* kRecommendedCaption = "推荐电台";
 inline constexpr const char* kTypesCaption = "类型分类";
 inline constexpr const char* kAreasCaption = "地区分类";
 inline constexpr const char* kFavouritesCaption = "我的收藏";
+inline constexpr const char* kHistoryCaption = "最近收听";
 
-enum class Category { None, AllStations, Recommended, Types, Areas, Favourites };
+enum class Category { None, AllStations, Recommended, Types, Areas, Favourites, History };
 
 // Makes `node` stand for `category`.
 void SetCategory(QTreeWidgetItem& node, Category category);

@@ -44,7 +44,16 @@ void ListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->setPen(unreachable         ? kListTextDimmed
                     : look.selectedText ? option.palette.color(QPalette::HighlightedText)
                                         : kListText);
-    const QRect textRect = body.adjusted(kListIconWidth + 2, 0, -2, 0);
+    QRect textRect = body.adjusted(kListIconWidth + 2, 0, -2, 0);
+    // The time a recent station was played, right-aligned; the name gives way.
+    const QString played = index.data(kPlayedRole).toString();
+    if (!played.isEmpty()) {
+        const QPen namePen = painter->pen();
+        painter->setPen(kListTextDimmed);
+        painter->drawText(textRect, Qt::AlignRight | Qt::AlignVCenter, played);
+        painter->setPen(namePen);
+        textRect.setRight(textRect.right() - painter->fontMetrics().horizontalAdvance(played) - 6);
+    }
     const QString name = index.data(Qt::DisplayRole).toString();
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                       painter->fontMetrics().elidedText(name, Qt::ElideRight, textRect.width()));

@@ -6,11 +6,13 @@ namespace {
 RowLook StationRowLook(const ListPaintState& state, bool selected) {
     const bool favourites = state.category == Category::Favourites;
     const bool allStations = state.category == Category::AllStations;
-    const bool blank =
-        (favourites && state.favouriteRows == 0) || (allStations && state.stationRows == 0);
-    const bool icons = (favourites && state.favouriteRows > 0) ||
-                       (allStations && state.stationRows > 0) ||
-                       state.category == Category::Recommended;
+    const bool history = state.category == Category::History;
+    const bool blank = (favourites && state.favouriteRows == 0) ||
+                       (allStations && state.stationRows == 0) ||
+                       (history && state.historyRows == 0);
+    const bool icons =
+        (favourites && state.favouriteRows > 0) || (history && state.historyRows > 0) ||
+        (allStations && state.stationRows > 0) || state.category == Category::Recommended;
     RowLook look;
     look.separator = blank ? kListBackground : kListSeparator;
     look.fill = selected && !blank ? kListSelection : kListBackground;

@@ -32,6 +32,7 @@ struct ListPaintState {
     Category category = Category::None;  // of the tree's selected node
     std::size_t favouriteRows = 0;       // rows of the favourites join
     std::size_t stationRows = 0;         // rows of the station table under its filter
+    std::size_t historyRows = 0;         // rows of the recent stations
 };
 
 enum class RowIcon { None, Normal, Selected };  // none, "music.kor", "music1.kor"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "nesting_count.h"
 #include "skin_picture.h"
+#include "sleep_timer.h"
 #include "status.h"
 #include "trace_line.h"
 #include "window_state.h"
@@ -41,6 +43,7 @@ class CallQueue;
 class HealthStore;
 class AltAddressBook;
 class TableModel;
+class TitleHistory;
 class WindowCatalogueMessages;
 class UiRelay;
 class VolumeBarLabel;
@@ -80,6 +83,10 @@ struct MainWindowParts {
     std::shared_ptr<AltAddressBook> alternatives;
     // Whether the desktop shows a tray now. None: a tray is taken as there.
     std::function<bool()> trayAvailable;
+    // The song titles heard. None: the window keeps them in the data folder itself.
+    std::shared_ptr<TitleHistory> titles;
+    // The sleep timer's clock. None: the steady clock.
+    std::function<SleepTimer::Clock::time_point()> sleepClock;
 };
 
 // The program's main window.
@@ -349,9 +356,9 @@ class TForm1 final : public QWidget {
     void SaveListenerSettings();
     QTimer* settingsSave_ = nullptr;
     QMenu* TrayMenu = nullptr;  // the tray icon's menu
-    // Keyboard and screen readers: the focus order and ring, the title
-    // strip's controls, the shortcuts and the keys of the lists
-    // (main_window_focus.cpp, main_window_keys.cpp).
+                                // Keyboard and screen readers: the focus order and ring, the title
+                                // strip's controls, the shortcuts and the keys of the lists
+                                // (main_window_focus.cpp, main_window_keys.cpp).
   private:
     void SetUpFocus();
     void SetUpKeys();
@@ -414,6 +421,46 @@ class TForm1 final : public QWidget {
     QAction* N2 = nullptr;                     // its one item: "添加收藏" or "删除收藏"
     QMenu* PopupMenu2 = nullptr;               // the title menu, opened in the title strip
     QAction* N1 = nullptr;                     // its one item: "检查更新"
+
+    // The recent stations and the titles heard (main_window_history.cpp).
+  public:
+    // The titles heard, where whoever learns of a title adds it.
+    [[nodiscard]] TitleHistory& Titles() const { return *titles_; }
+    // Shows the titles heard, to read and copy ("歌曲记录").
+    void ShowTitleHistory();
+
+  private:
+    void AddTitleHistoryItem();
+    // Puts the station just started first among the recent stations.
+    void RecordRecentStation(const std::string& stationId);
+    std::shared_ptr<TitleHistory> titles_;
+    QAction* TitlesItem = nullptr;  // the title menu's "歌曲记录"
+    QWidget* titlesWindow_ = nullptr;
+
+    // The sleep timer: "定时关闭" in the title menu (main_window_sleep.cpp).
+  public:
+    // Ends playback after `length` (fading over the end); zero turns it off.
+    void StartSleepTimer(std::chrono::seconds length);
+    // The time left; none while the timer is off.
+    [[nodiscard]] std::optional<std::chrono::seconds> SleepRemaining() const;
+    // When due, closes the program instead of stopping playback.
+    void SetQuitWhenAsleep(bool quit);
+
+  private:
+    void AddSleepMenu();
+    void SleepTick();
+    // Gives the player back the listener's volume after a fade.
+    void RestoreVolumeAfterSleep();
+    [[nodiscard]] SleepTimer::Clock::time_point SleepNow() const;
+    [[nodiscard]] QString SleepToolTipLine() const;
+    SleepTimer sleepTimer_;
+    // The listener's volume while a fade turns the player down.
+    std::optional<int> sleepVolume_;
+    bool quitWhenAsleep_ = false;
+    QTimer* sleepTick_ = nullptr;
+    QMenu* SleepMenu = nullptr;
+    QAction* SleepOff = nullptr;
+    QAction* SleepQuit = nullptr;
 
     // Wayland and desktops without a tray (main_window_desktop.cpp).
   public:

@@ -26,6 +26,11 @@ void TForm1::CreateTitleMenus() {
     N1 = PopupMenu2->addAction(QString::fromUtf8("检查更新"));
     N1->setObjectName(QStringLiteral("N1"));
     AddNoTrayActions();
+    AddTitleHistoryItem();
+    AddSleepMenu();
+    // "退出" stays the last item.
+    PopupMenu2->removeAction(NoTrayQuit);
+    PopupMenu2->addAction(NoTrayQuit);
 }
 
 void TForm1::CreateTray() {

@@ -77,6 +77,7 @@ void TForm1::CreateComponents() {
         {kTypesCaption, Category::Types},
         {kAreasCaption, Category::Areas},
         {kFavouritesCaption, Category::Favourites},
+        {kHistoryCaption, Category::History},
     };
     for (const auto& node : nodes)
         SetCategory(*new QTreeWidgetItem(all, {QString::fromUtf8(node.caption)}), node.category);

@@ -60,7 +60,7 @@ void TForm1::AddNoTrayActions() {
 void TForm1::ShowNoTrayActions() {
     const bool shown = !HasTray();
     for (QAction* action : PopupMenu2->actions())
-        if (action != N1)
+        if (action->objectName().startsWith(QLatin1String("NoTray")))
             action->setVisible(shown);
     NoTrayPlay->setText(QString::fromUtf8(state_.IsPlaying ? "停止" : "播放"));
 }

@@ -50,8 +50,9 @@ void TForm1::RzShapeButton5Click() {
         }
         if (category == Category::Favourites)
             return;  // the item removes there
-        CatalogueTable& source =
-            category == Category::Recommended ? tables().ADOTable0 : tables().ADOTable3;
+        CatalogueTable& source = category == Category::Recommended ? tables().ADOTable0
+                                 : category == Category::History   ? tables().ADOQuery2
+                                                                   : tables().ADOTable3;
         id = source.FieldByPos(0).value_or(std::string());
     }
     // No station chosen yet (a first run before any start), or an empty list;

@@ -61,6 +61,9 @@ void TForm1::ConnectListenerControls() {
 int TForm1::ListenerVolume() const {
     if (state_.Muted)
         return state_.SavedVolume;
+    // A sleep fade turns the player down, not the listener's setting.
+    if (sleepVolume_)
+        return *sleepVolume_;
     return player() ? player()->Volume() : 0;
 }
 
@@ -68,6 +71,9 @@ void TForm1::SetListenerVolume(int volume) {
     if (!player())
         return;
     volume = std::clamp(volume, 0, 100);
+    // A volume set during a fade is the one to fade from.
+    if (sleepVolume_)
+        sleepVolume_ = volume;
     if (state_.Muted) {
         state_.Muted = false;
         ShowMuteFace(false);

@@ -26,6 +26,7 @@ ListDelegate::StateSource PaintStateOf(const TForm1& form, const QTreeWidget& tr
         state.listLevel = form.state().ListLevel;
         state.category = SelectedCategory(tree);
         state.favouriteRows = form.tables().ADOQuery1.RowCount();
+        state.historyRows = form.tables().ADOQuery2.RowCount();
         state.stationRows = form.tables().ADOTable3.RowCount();
         return state;
     };

@@ -89,6 +89,11 @@ void TForm1::ShowSelectedCategory(bool takeFocus) {
             show(DBGridEh1);
             SetFavouriteItemMode(*N2, FavouriteItemMode::Remove);
             break;
+        case Category::History:
+            grid1Model_->SetTable(&t.ADOQuery2);
+            s.FavouritesShown = false;
+            show(DBGridEh1);
+            break;
         case Category::Areas:
             showCategories(ListKind::AreaList, t.ADOTable2, kAreasCaption, "parent=0");
             break;

@@ -168,6 +168,7 @@ std::optional<Station> LookUpStation(const std::string& listFilter, CatalogueTab
 }  // namespace
 
 bool TForm1::StartStation() {
+    RestoreVolumeAfterSleep();
     auto& s = session();
     const StartPick mode = state_.PlayMode;
     std::optional<Station> station;
@@ -192,6 +193,7 @@ bool TForm1::StartStation() {
         const bool favourites = category == Category::Favourites;
         shownList = category == Category::Recommended ? &tables().ADOTable0
                     : favourites                      ? &tables().ADOQuery1
+                    : category == Category::History   ? &tables().ADOQuery2
                                                       : &tables().ADOTable3;
         if (favourites && shownList->RowCount() == 0) {
             if (s.PlayRequestState.load() != PlayRequest::Play)
@@ -291,6 +293,7 @@ bool TForm1::StartStation() {
     if (!remembered.ok())
         ShowFailure(*this, kStationNotRemembered, "Last station not written", remembered,
                     FileIn(s.DataDir, kLastStationFile));
+    RecordRecentStation(station->id);
 
     if (stalled && wmp01) {
         // The monitor leaves a stalled player to us: open the station directly

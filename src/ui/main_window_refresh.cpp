@@ -30,7 +30,7 @@ struct KeptRow {
 std::vector<KeptRow> KeepCurrentRows(CatalogueTables& t) {
     std::vector<KeptRow> kept;
     for (CatalogueTable* table : std::array{&t.ADOTable0, &t.ADOTable1, &t.ADOTable2, &t.ADOTable3,
-                                            &t.ADOTable4, &t.ADOQuery1}) {
+                                            &t.ADOTable4, &t.ADOQuery1, &t.ADOQuery2}) {
         const std::size_t idColumn = table->ColumnIndex("id").value_or(0);
         if (!table->CurrentIndex())
             continue;

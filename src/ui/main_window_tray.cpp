@@ -69,7 +69,9 @@ void TForm1::CreateTrayMenu() {
 }
 
 void TForm1::UpdateTrayToolTip() {
-    const QString text = TrayToolTipText(StationName(), NowPlayingTitle(), StatusText());
+    QString text = TrayToolTipText(StationName(), NowPlayingTitle(), StatusText());
+    if (const QString sleep = SleepToolTipLine(); !sleep.isEmpty())
+        text += QLatin1Char('\n') + sleep;
     if (CoolTrayIcon1->toolTip() != text)
         CoolTrayIcon1->setToolTip(text);
 }

@@ -47,6 +47,7 @@ void TableModel::FindColumns() {
     // Areas and types have ids too; only rows with an address are stations.
     const bool stations = table_ && table_->ColumnIndex("url");
     idColumn_ = stations ? table_->ColumnIndex("id") : std::nullopt;
+    playedColumn_ = stations ? table_->ColumnIndex("played") : std::nullopt;
 }
 
 bool TableModel::RowUnreachable(int row) const {
@@ -71,12 +72,22 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
         return {};
     if (role == kStationUnreachableRole)
         return RowUnreachable(index.row());
+    const auto played = [&] {
+        if (!playedColumn_)
+            return QString();
+        const auto text = table_->FieldAt(static_cast<std::size_t>(index.row()), *playedColumn_);
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    };
+    if (role == kPlayedRole)
+        return played();
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
     const auto name = table_->FieldAt(static_cast<std::size_t>(index.row()), *nameColumn_);
     QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     if (role == Qt::AccessibleTextRole && RowUnreachable(index.row()))
         text += QString::fromUtf8("（暂时无法连接）");
+    if (role == Qt::AccessibleTextRole && playedColumn_)
+        text += QString::fromUtf8("，") + played();
     return text;
 }
 

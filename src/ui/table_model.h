@@ -17,6 +17,8 @@ namespace korvale {
 // The role by which a row tells that its station could not be reached at its
 // last attempt (a bool); its accessible text then says so too.
 inline constexpr int kStationUnreachableRole = Qt::UserRole + 1;
+// When the row's station was last played, in lists that keep it; else empty.
+inline constexpr int kPlayedRole = Qt::UserRole + 2;
 
 class TableModel final : public QAbstractTableModel, private TableObserver {
     Q_OBJECT
@@ -53,6 +55,7 @@ class TableModel final : public QAbstractTableModel, private TableObserver {
     CatalogueTable* table_ = nullptr;
     std::optional<std::size_t> nameColumn_;
     std::optional<std::size_t> idColumn_;  // only in tables of stations
+    std::optional<std::size_t> playedColumn_;
     UnreachableTest unreachable_;
     bool syncPending_ = false;
     bool syncing_ = false;

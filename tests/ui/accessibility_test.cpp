@@ -72,9 +72,6 @@ class ScreenReader : public ListWindowTest {
     }
     QTableView* Grid(const char* name) const { return Child<QTableView>(*form, name); }
 
-    // The window saves the volume as it closes: it goes before its player.
-    void TearDown() override { form.reset(); }
-
     RecordingPlayer recording;
 };
 

@@ -55,9 +55,6 @@ class Keyboard : public ListWindowTest {
         grid->setCurrentIndex(grid->model()->index(row, 0));
     }
 
-    // The window saves the volume as it closes: it goes before its player.
-    void TearDown() override { form.reset(); }
-
     RecordingPlayer recording;
 };
 

@@ -64,6 +64,8 @@ TEST(RowLook, FollowsTheGridTheCategoryAndTheSelection) {
     const ListPaintState areas{ListKind::AreaList, Category::Areas, 0, 16};
     const ListPaintState areaStations{ListKind::AreaStations, Category::Areas, 0, 4};
     const ListPaintState typeStations{ListKind::TypeStations, Category::Types, 0, 0};
+    const ListPaintState history{ListKind::StationList, Category::History, 0, 16, 3};
+    const ListPaintState historyEmpty{ListKind::StationList, Category::History, 2, 16, 0};
     const QColor bg = kListBackground, line = kListSeparator, band = kListSelection;
     const LookCase cases[] = {
         {"station row", ListGrid::Station, all, false, true, bg, line, RowIcon::Normal},
@@ -73,6 +75,8 @@ TEST(RowLook, FollowsTheGridTheCategoryAndTheSelection) {
         {"favourite", ListGrid::Station, favourites, true, true, band, line, RowIcon::Selected},
         {"empty favourites", ListGrid::Station, favouritesEmpty, true, true, bg, bg, RowIcon::None},
         {"empty search", ListGrid::Station, allEmpty, true, true, bg, bg, RowIcon::None},
+        {"recent station", ListGrid::Station, history, true, true, band, line, RowIcon::Selected},
+        {"no recent stations", ListGrid::Station, historyEmpty, true, true, bg, bg, RowIcon::None},
         {"recommended, any count", ListGrid::Station, recommended, false, true, bg, line,
          RowIcon::Normal},
         {"category row", ListGrid::Category, areas, false, false, bg, line, RowIcon::None},

@@ -65,6 +65,11 @@ void ListWindowTest::SetUp() {
     WriteFavourites({});
 }
 
+void ListWindowTest::TearDown() {
+    form.reset();
+    WindowTest::TearDown();
+}
+
 void ListWindowTest::WriteCatalogue() {
     std::string stations = kStationHeader;
     for (const Station& s : kStations)
@@ -94,6 +99,7 @@ std::string ListWindowTest::FavouritesFile() const {
 TForm1& ListWindowTest::Create() {
     MainWindowParts parts = Parts();
     parts.player = player;
+    parts.sleepClock = sleepClock;
     AddLoopingWorkers(parts);
     form = Show(std::move(parts));
     form->activateWindow();

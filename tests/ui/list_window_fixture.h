@@ -4,6 +4,7 @@
 // category navigation, list drawing, search and favourites. The tests click
 // and double-click the real widgets.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ inline constexpr const char* kHongKongRadio = "100007";   // 香港电台, area 
 class ListWindowTest : public WindowTest {
   protected:
     void SetUp() override;
+    // The window goes first, before the players derived fixtures gave it.
+    void TearDown() override;
 
     // Writes the fixture catalogue (GBK) into the data folder.
     void WriteCatalogue();
@@ -54,6 +57,8 @@ class ListWindowTest : public WindowTest {
     std::unique_ptr<TForm1> form;
     // The player the window gets from Create(); none unless a test sets one.
     MediaPlayer* player = nullptr;
+    // The sleep timer's clock the window gets from Create(); the steady clock unless set.
+    std::function<SleepTimer::Clock::time_point()> sleepClock;
 };
 
 }  // namespace korvale::test

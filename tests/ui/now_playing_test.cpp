@@ -91,6 +91,11 @@ TEST_F(NowPlaying, ShowsTheTitleUnderTheStationsNameElidedWithTheWholeAsTooltip)
     EXPECT_LT(QFontInfo(Title()->font()).pixelSize(), QFontInfo(name->font()).pixelSize());
     const QString tip = U("Korvale 网络收音机\n中国之声\n周杰伦 - 稻香\n正在播放···");
     EXPECT_TRUE(test::WaitUntil([&] { return TrayTip() == tip; })) << TrayTip().toStdString();
+    // The song record keeps it with the station.
+    const auto heard = form->Titles().Titles();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front().title, "周杰伦 - 稻香");
+    EXPECT_EQ(heard.front().station, "中国之声");
 
     const QString longTitle =
         U("周杰伦 - 稻香 (现场版) 二零零八年世界巡回演唱会台北站完整收录 Live Recording");
