@@ -16,6 +16,7 @@
 #include "icy_stream_server.h"
 #include "play_window_fixture.h"
 #include "playback_monitor.h"
+#include "title_history.h"
 #include "vlc_player.h"
 
 namespace korvale {
