@@ -12,8 +12,8 @@
 #include <QTimer>
 
 #include "alt_address_book.h"
-#include "command_line.h"
 #include "button_texts.h"
+#include "command_line.h"
 #include "curl_global.h"
 #include "data_files.h"
 #include "health_outcomes.h"

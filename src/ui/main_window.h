@@ -396,11 +396,11 @@ class TForm1 final : public QWidget {
     QLabel* Label4 = nullptr;   // the name of the station last started
     // The song title the station's stream announces, under its name.
     ElidedLabel* NowPlayingLabel = nullptr;
-    QLabel* Label5 = nullptr;   // the breadcrumb: the path drilled into, above the drill-down grid
-    QLabel* Label6 = nullptr;   // hidden trace of the playback monitor
-    QLabel* Label7 = nullptr;   // hidden trace of the manual update check
-    QLabel* Label8 = nullptr;   // hidden trace of the start-up synchronisation worker
-    QLabel* Label9 = nullptr;   // hidden trace of the logo worker
+    QLabel* Label5 = nullptr;  // the breadcrumb: the path drilled into, above the drill-down grid
+    QLabel* Label6 = nullptr;  // hidden trace of the playback monitor
+    QLabel* Label7 = nullptr;  // hidden trace of the manual update check
+    QLabel* Label8 = nullptr;  // hidden trace of the start-up synchronisation worker
+    QLabel* Label9 = nullptr;  // hidden trace of the logo worker
     QCheckBox* CheckBox1 = nullptr;      // hidden "检测线程" box that turns the traces on
     QTreeWidget* RzTreeView1 = nullptr;  // the category tree that chooses the list shown
     QTableView* DBGridEh1 = nullptr;     // the station list: recommended, all, favourites, results

@@ -32,9 +32,9 @@
 #include "table_model.h"
 #include "ui_relay.h"
 #include "volume_bar.h"
-#include "window_favourites_files.h"
 #include "volume_bar_label.h"
 #include "window_accessibility.h"
+#include "window_favourites_files.h"
 #include "worker.h"
 
 namespace korvale {

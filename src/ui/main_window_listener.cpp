@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
-#include <QWheelEvent>
 
 #include "data_files.h"
 #include "listener_settings.h"
@@ -14,6 +13,7 @@
 #include "main_window.h"
 #include "media_player.h"
 #include "session.h"
+#include "volume_wheel.h"
 #include "wheel_notches.h"
 
 namespace korvale {
@@ -22,34 +22,12 @@ namespace {
 // A drag or a wheel writes the file once, this long after its last step.
 constexpr int kSettingsSaveDelayMs = 1000;
 
-// The wheel over the volume bar or its frame turns the volume.
-class VolumeWheel final : public QObject {
-  public:
-    VolumeWheel(TForm1& form, QWidget* bar, QWidget* frame) : QObject(&form), form_(form) {
-        bar->installEventFilter(this);
-        frame->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::Wheel)
-            return false;
-        const int notches = notches_.Take(static_cast<QWheelEvent*>(event)->angleDelta().y());
-        if (notches != 0)
-            form_.WheelVolume(notches);
-        return true;
-    }
-
-  private:
-    TForm1& form_;
-    WheelNotches notches_;
-};
-
 }  // namespace
 
 void TForm1::ConnectListenerControls() {
     // Enter in the search box searches, as the search button does.
     connect(Edit1, &QLineEdit::returnPressed, this, [this] { RzShapeButton6Click(); });
-    new VolumeWheel(*this, Image6, Image5);  // a child of the window
+    new VolumeWheel(*this, {Image6, Image5});  // a child of the window
     settingsSave_ = new QTimer(this);
     settingsSave_->setSingleShot(true);
     settingsSave_->setInterval(kSettingsSaveDelayMs);

@@ -2,36 +2,13 @@
 #include <QAction>
 #include <QMenu>
 #include <QSystemTrayIcon>
-#include <QWheelEvent>
 
 #include "main_window.h"
 #include "tray_texts.h"
-#include "wheel_notches.h"
+#include "volume_wheel.h"
 
 namespace korvale {
 namespace {
-
-// Where the tray hands the icon's wheel on (the X11 tray does), it turns the
-// volume as the wheel over the volume bar does.
-class TrayWheel final : public QObject {
-  public:
-    TrayWheel(TForm1& form, QSystemTrayIcon* tray) : QObject(&form), form_(form) {
-        tray->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::Wheel)
-            return false;
-        const int notches = notches_.Take(static_cast<QWheelEvent*>(event)->angleDelta().y());
-        if (notches != 0)
-            form_.WheelVolume(notches);
-        return true;
-    }
-
-  private:
-    TForm1& form_;
-    WheelNotches notches_;
-};
 
 QAction* AddItem(QMenu* menu, const char* name, const QString& text) {
     QAction* item = menu->addAction(text);
@@ -65,7 +42,9 @@ void TForm1::CreateTrayMenu() {
         shown->setText(TrayShowText(isVisible()));
     });
     CoolTrayIcon1->setContextMenu(TrayMenu);
-    new TrayWheel(*this, CoolTrayIcon1);  // a child of the window
+    // Where the tray hands the icon's wheel on (the X11 tray does), it turns
+    // the volume as the wheel over the volume bar does.
+    new VolumeWheel(*this, {CoolTrayIcon1});  // a child of the window
 }
 
 void TForm1::UpdateTrayToolTip() {

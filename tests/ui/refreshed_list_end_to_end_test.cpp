@@ -100,14 +100,16 @@ TEST_F(RefreshedListEndToEnd, TheRunningWindowPlaysTheAddressTheSynchronisationB
     // address and the window takes it while it runs.
     ASSERT_TRUE(test::WaitUntil([&] {
         return RecommendedUrl() == newHost.Url() && session.ListsRefreshed.load() == 0;
-    })) << "recommended station at " << RecommendedUrl();
+    })) << "recommended station at "
+        << RecommendedUrl();
 
     DoubleClickStation(0);
     EXPECT_EQ(session.CurrentUrl.Get(), newHost.Url());
     ASSERT_TRUE(test::WaitUntil([&] {
         return player->URL() == newHost.Url() && player->PlayState() == wmppsPlaying &&
                Status() == kPlaying;
-    })) << "status " << Status() << ", player at " << player->URL();
+    })) << "status "
+        << Status() << ", player at " << player->URL();
     EXPECT_GE(newHost.Connections(), 1);
 }
 
