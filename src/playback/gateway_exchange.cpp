@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "ascii_case.h"
 #include "c_handle.h"
 #include "gateway_head.h"
+#include "icy_metadata_reader.h"
+#include "icy_title.h"
 #include "log.h"
 
 namespace korvale {
@@ -94,7 +97,7 @@ std::optional<Request> ReadRequest(int client, int stopFd) {
             request.target = line.substr(space + 1, secondSpace - space - 1);
             if (request.target.empty() || request.target.front() != '/')
                 return std::nullopt;
-        } else if (!IsHopHeader(line)) {
+        } else if (!IsHopHeader(line) && !StartsWithIgnoringCase(line, "icy-metadata:")) {
             request.headers.emplace_back(line);
         }
     }
@@ -113,6 +116,32 @@ struct Fetch {
     bool headSent = false;
     bool chunked = false;
     std::string rawHead;  // an answer without an HTTP status line, until its head ends
+    const TitleHandler* onTitle = nullptr;
+    std::optional<IcyMetadataReader> metadata;  // when the answer interleaves titles
+    std::string audio;
+
+    // The answer's titles are ours: the player gets the audio alone, so it
+    // neither reads them itself nor opens a second connection to ask for them
+    // (libVLC does that on seeing any "icy-name" header). The station's ICY
+    // headers name it and its genre, which the catalogue already knows.
+    void TakeIcyHeaders() {
+        std::size_t interval = 0;
+        std::erase_if(headers, [&interval](const std::string& header) {
+            if (!StartsWithIgnoringCase(header, "icy-"))
+                return false;
+            if (StartsWithIgnoringCase(header, "icy-metaint:"))
+                interval = MetadataInterval(std::string_view(header).substr(12));
+            return true;
+        });
+        if (interval == 0)
+            return;
+        metadata.emplace(interval, [this](std::string_view block) {
+            // A block without a title changes nothing; an empty or unreadable
+            // one means the station names no song now.
+            if (const auto bytes = StreamTitleBytes(block); bytes && *onTitle)
+                (*onTitle)(DecodeTitle(*bytes).value_or(std::string()));
+        });
+    }
 
     [[nodiscard]] bool IsRedirect() const {
         long code = 0;
@@ -131,6 +160,7 @@ struct Fetch {
 
     bool SendHead() {
         headSent = true;
+        TakeIcyHeaders();
         const auto head = PlayerHead({statusLine, headers}, chunked);
         if (!head) {
             // Only a redirect libcurl could not see as one (an "ICY 302") gets here.
@@ -195,6 +225,11 @@ struct Fetch {
             if (!fetch->SendHead())
                 return 0;
         }
+        if (fetch->metadata) {
+            fetch->audio.clear();
+            fetch->metadata->Feed(bytes, fetch->audio);
+            bytes = fetch->audio;
+        }
         return SendAll(fetch->client, bytes, fetch->stopFd) ? size * count : 0;
     }
 
@@ -215,7 +250,8 @@ void SendBadGateway(int client, int stopFd) {
 }  // namespace
 
 void ServeGatewayExchange(int client, const GatewayTarget& origin,
-                          const std::atomic<bool>& stopping, int stopFd) {
+                          const std::atomic<bool>& stopping, int stopFd,
+                          const TitleHandler& onTitle) {
     const auto request = ReadRequest(client, stopFd);
     if (!request) {
         SendAll(client, "HTTP/1.0 400 Bad Request\r\nConnection: close\r\n\r\n", stopFd);
@@ -226,7 +262,11 @@ void ServeGatewayExchange(int client, const GatewayTarget& origin,
         SendBadGateway(client, stopFd);
         return;
     }
-    HeaderList headers;
+    HeaderList headers(curl_slist_append(nullptr, "Icy-MetaData: 1"));
+    if (!headers) {
+        SendBadGateway(client, stopFd);
+        return;
+    }
     for (const std::string& header : request->headers) {
         curl_slist* more = curl_slist_append(headers.get(), header.c_str());
         if (!more)
@@ -239,6 +279,7 @@ void ServeGatewayExchange(int client, const GatewayTarget& origin,
     fetch.stopFd = stopFd;
     fetch.stopping = &stopping;
     fetch.easy = easy.get();
+    fetch.onTitle = &onTitle;
     std::string address = UpstreamAddress(origin, request->target);
     for (int hop = 0;; ++hop) {
         CURL* e = easy.get();

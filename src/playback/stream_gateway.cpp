@@ -64,6 +64,9 @@ struct StreamGateway::Impl {
     std::vector<Listener> listeners;
     std::list<Exchange> exchanges;
     std::atomic<bool> stopping{false};
+    std::atomic<std::uint64_t> playback{0};
+    std::mutex titleMutex;  // held while the listener is called or replaced
+    TitleListener titleListener;
     // New ports wake the acceptor; the stop is a pipe of its own that nobody
     // drains, so every exchange's wait sees it.
     FileDescriptor wakeRead, wakeWrite, stopRead, stopWrite;
@@ -145,6 +148,15 @@ std::optional<std::string> StreamGateway::Route(const std::string& url) {
     return LoopbackAddress(*split, found->port);
 }
 
+void StreamGateway::SetTitleListener(TitleListener listener) {
+    std::lock_guard lock(impl_->titleMutex);
+    impl_->titleListener = std::move(listener);
+}
+
+std::uint64_t StreamGateway::BeginPlayback() {
+    return ++impl_->playback;
+}
+
 void StreamGateway::Impl::Accept() {
     for (;;) {
         std::vector<pollfd> waits{{wakeRead.Get(), POLLIN, 0}, {stopRead.Get(), POLLIN, 0}};
@@ -177,10 +189,16 @@ void StreamGateway::Impl::Serve(int client, const GatewayTarget& origin) {
     auto owned = std::make_shared<FileDescriptor>(client);
     Exchange exchange;
     try {
-        exchange.thread = std::thread([this, owned, origin, done = exchange.done] {
-            ServeGatewayExchange(owned->Get(), origin, stopping, stopRead.Get());
-            done->store(true);
-        });
+        exchange.thread =
+            std::thread([this, owned, origin, done = exchange.done, playback = playback.load()] {
+                ServeGatewayExchange(owned->Get(), origin, stopping, stopRead.Get(),
+                                     [this, playback](const std::string& title) {
+                                         std::lock_guard lock(titleMutex);
+                                         if (titleListener)
+                                             titleListener(playback, title);
+                                     });
+                done->store(true);
+            });
     } catch (const std::system_error& error) {
         LogError(std::string("Stream gateway: no thread for a request: ") + error.what());
         return;

@@ -86,10 +86,17 @@ class VlcPlayer final : public MediaPlayer {
     void OpenSubItem();
     [[nodiscard]] bool PushAudioSettings();
     void ReadTitle();
+    // A new playback: the title is forgotten and the gateway's exchanges of
+    // the one before are no longer heard.
+    void BeginPlayback();
+    void OnGatewayTitle(std::uint64_t playback, const std::string& title);
+    void ShowTitle(const std::string& title);
 
     PlayerStateTracker state_;
     SharedText url_;
     SharedText nowPlaying_;
+    std::mutex titleMutex_;  // a playback's start and its titles, one at a time
+    std::uint64_t playback_ = 0;
     std::atomic<int> volume_{100};
     std::atomic<bool> mute_{false};
 
@@ -125,6 +132,9 @@ VlcPlayer::VlcPlayer(std::unique_ptr<StreamGateway> gateway, InstanceOwner insta
       player_(std::move(player)) {
     // The thread first: when it cannot start, nothing refers to this player yet.
     followUps_ = std::thread([this] { RunFollowUps(); });
+    gateway_->SetTitleListener([this](std::uint64_t playback, const std::string& title) {
+        OnGatewayTitle(playback, title);
+    });
     libvlc_event_manager_t* events = libvlc_media_player_event_manager(player_.get());
     for (libvlc_event_type_t type : kPlayerEvents) {
         libvlc_event_attach(events, type, &VlcPlayer::OnEvent, this);
@@ -132,6 +142,7 @@ VlcPlayer::VlcPlayer(std::unique_ptr<StreamGateway> gateway, InstanceOwner insta
 }
 
 VlcPlayer::~VlcPlayer() {
+    gateway_->SetTitleListener(nullptr);
     SetStateListener(nullptr);
     {
         std::lock_guard lock(followMutex_);
@@ -166,7 +177,7 @@ void VlcPlayer::SetURL(const std::string& url) {
     LoadMedia(std::move(media));
     playlistDepth_ = 0;
     CancelSubItem();
-    nowPlaying_.Set({});
+    BeginPlayback();
     state_.Set(wmppsReady);
     StateChanged();
 }
@@ -195,7 +206,7 @@ void VlcPlayer::Play() {
         }
     }
     state_.Set(wmppsTransitioning);
-    nowPlaying_.Set({});
+    BeginPlayback();
     audioWatch_->Reset();
     LogInfo("Player opens " + url_.Get());
     if (libvlc_media_player_play(player_.get()) != 0) {
@@ -210,7 +221,7 @@ void VlcPlayer::Stop() {
     LogDebug("Player stops " + url_.Get());
     libvlc_media_player_stop(player_.get());  // returns once the input thread has ended
     CancelSubItem();
-    nowPlaying_.Set({});
+    BeginPlayback();
     state_.Set(media_ ? wmppsStopped : wmppsReady);
     StateChanged();
 }
@@ -423,10 +434,26 @@ void VlcPlayer::ReadTitle() {
         return;
     VlcText text(libvlc_media_get_meta(media_.get(), libvlc_meta_NowPlaying));
     const std::optional<std::string> title = text ? TitleFromEngineText(text.get()) : std::nullopt;
-    const std::string shown = title.value_or(std::string());
-    if (shown != nowPlaying_.Get())
-        LogInfo("Now playing on " + url_.Get() + ": " + (shown.empty() ? "(none)" : shown));
-    nowPlaying_.Set(shown);
+    std::lock_guard lock(titleMutex_);
+    ShowTitle(title.value_or(std::string()));
+}
+
+void VlcPlayer::BeginPlayback() {
+    std::lock_guard lock(titleMutex_);
+    playback_ = gateway_->BeginPlayback();
+    nowPlaying_.Set({});
+}
+
+void VlcPlayer::OnGatewayTitle(std::uint64_t playback, const std::string& title) {
+    std::lock_guard lock(titleMutex_);
+    if (playback == playback_)
+        ShowTitle(title);
+}
+
+void VlcPlayer::ShowTitle(const std::string& title) {
+    if (title != nowPlaying_.Get())
+        LogInfo("Now playing on " + url_.Get() + ": " + (title.empty() ? "(none)" : title));
+    nowPlaying_.Set(title);
 }
 
 bool VlcPlayer::PushAudioSettings() {

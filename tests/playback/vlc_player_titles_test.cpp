@@ -53,6 +53,8 @@ TEST(VlcPlayerTitles, ShowsEachTitleTheStationAnnouncesWhilePlayingOn) {
         player->SetURL(station.Url());
         player->Play();
         ASSERT_TRUE(WaitForTitle(*player, "周杰伦 - 稻香"));
+        // One connection carries audio and titles.
+        EXPECT_EQ(station.Connections(), 1);
         EXPECT_EQ(station.TitleRequests(), 1);
 
         // Titles set with a charset reach listeners as numeric references.
@@ -63,6 +65,8 @@ TEST(VlcPlayerTitles, ShowsEachTitleTheStationAnnouncesWhilePlayingOn) {
         EXPECT_FALSE(station.WaitForTitleBlocks(blocks + 1, 1500ms));
         EXPECT_EQ(player->NowPlaying(), "稻香 - Don't Stop");
         EXPECT_EQ(player->PlayState(), wmppsPlaying);
+
+        EXPECT_EQ(station.Connections(), 1);
 
         player->Stop();
         EXPECT_EQ(player->NowPlaying(), "");

@@ -155,7 +155,8 @@ void IcyStreamServer::Impl::Serve(int fd) {
     for (;;) {
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-        const std::int64_t due = kLeadBytes + elapsed * kBytesPerSecond / 1000000;
+        // Whole samples only, so that the audio is the tone without a seam.
+        const std::int64_t due = (kLeadBytes + elapsed * kBytesPerSecond / 1000000) & ~1;
         if (due - sent < kChunkBytes) {
             const auto next = start + std::chrono::microseconds((sent + kChunkBytes - kLeadBytes) *
                                                                 1000000 / kBytesPerSecond);
@@ -265,6 +266,15 @@ IcyStreamServer::~IcyStreamServer() {
 void IcyStreamServer::SetTitle(std::string bytes) {
     std::lock_guard lock(impl_->mutex);
     impl_->title = std::move(bytes);
+}
+
+std::string IcyStreamServer::AudioBytes(std::size_t count) {
+    std::string audio = SunAudioHeader();
+    const std::string& tone = ToneSecond();
+    while (audio.size() < count)
+        audio += tone;
+    audio.resize(count);
+    return audio;
 }
 
 std::string IcyStreamServer::Url() const {

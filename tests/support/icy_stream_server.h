@@ -34,6 +34,10 @@ class IcyStreamServer final {
     // The raw bytes of the title sent from the next block on; empty: none.
     void SetTitle(std::string bytes);
 
+    // The first `count` bytes of audio every connection gets, without the
+    // metadata blocks: what a player must be handed.
+    [[nodiscard]] static std::string AudioBytes(std::size_t count);
+
     // "http://127.0.0.1:<port>/stream"
     [[nodiscard]] std::string Url() const;
     // Stream requests received so far, and those that asked for titles.

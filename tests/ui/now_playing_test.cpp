@@ -86,6 +86,7 @@ TEST_F(NowPlaying, ShowsTheTitleUnderTheStationsNameElidedWithTheWholeAsTooltip)
     PlayRow(0);
     ASSERT_TRUE(WaitForTitle(U("周杰伦 - 稻香"))) << Title()->toolTip().toStdString();
     EXPECT_EQ(Title()->text(), U("周杰伦 - 稻香"));
+    EXPECT_EQ(titled.Connections(), 1);  // audio and titles on one connection
     EXPECT_TRUE(Title()->isVisible());
     const QLabel* name = Child<QLabel>(*form, "Label4");
     EXPECT_GE(Title()->y(), name->y() + name->height());  // under the name
