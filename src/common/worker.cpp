@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "log.h"
+#include "thread_name.h"
 
 namespace korvale {
 
@@ -57,7 +58,10 @@ Status WorkerHandle::Start(std::shared_ptr<Worker> worker) {
     try {
         // The handle keeps the worker until it has joined the thread, so the
         // thread may use it without a reference of its own.
-        std::thread thread([job = worker.get()] { job->Run(); });
+        std::thread thread([job = worker.get()] {
+            NameThisThread("kv-worker");
+            job->Run();
+        });
         threads_.push_back({std::move(worker), std::move(thread)});
         return {};
     } catch (const std::system_error& error) {

@@ -29,6 +29,15 @@ constexpr std::size_t kMaxRequestHead = 16 * 1024;
 constexpr int kMaxRedirects = 5;
 constexpr int kRequestWaitMs = 10'000;
 constexpr long kConnectTimeoutSeconds = 10;
+// A stream that plays at its pace comes in small pieces several times a
+// second, and passing on each at once would wake this thread and the player's
+// for every one. Once the player has had a few seconds of it, a read that
+// emptied the socket waits a moment, so that the next takes what came in
+// meanwhile: a few wake-ups a second instead of one per piece, and no less
+// data (the kernel keeps it), only a little later than it could have come.
+constexpr auto kPacingAfter = std::chrono::seconds(3);
+constexpr int kPacingPauseMs = 300;
+constexpr std::size_t kReadBufferBytes = 16 * 1024;
 constexpr std::string_view kBadGateway =
     "HTTP/1.0 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
@@ -117,6 +126,7 @@ struct Fetch {
     bool chunked = false;
     std::string rawHead;  // an answer without an HTTP status line, until its head ends
     const TitleHandler* onTitle = nullptr;
+    std::chrono::steady_clock::time_point headSentAt;
     std::optional<IcyMetadataReader> metadata;  // when the answer interleaves titles
     std::string audio;
 
@@ -160,6 +170,7 @@ struct Fetch {
 
     bool SendHead() {
         headSent = true;
+        headSentAt = std::chrono::steady_clock::now();
         TakeIcyHeaders();
         const auto head = PlayerHead({statusLine, headers}, chunked);
         if (!head) {
@@ -230,7 +241,20 @@ struct Fetch {
             fetch->metadata->Feed(bytes, fetch->audio);
             bytes = fetch->audio;
         }
-        return SendAll(fetch->client, bytes, fetch->stopFd) ? size * count : 0;
+        if (!SendAll(fetch->client, bytes, fetch->stopFd))
+            return 0;
+        if (size * count < kReadBufferBytes &&
+            std::chrono::steady_clock::now() - fetch->headSentAt >= kPacingAfter)
+            fetch->Pause();
+        return size * count;
+    }
+
+    // Waits the pacing pause, or less when the gateway stops or the player
+    // hangs up (the progress check then ends the fetch).
+    void Pause() const {
+        pollfd waits[] = {{client, POLLRDHUP, 0}, {stopFd, POLLIN, 0}};
+        while (::poll(waits, 2, kPacingPauseMs) < 0 && errno == EINTR) {
+        }
     }
 
     static int OnProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -291,6 +315,7 @@ void ServeGatewayExchange(int client, const GatewayTarget& origin,
         curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
         curl_easy_setopt(e, CURLOPT_HTTP09_ALLOWED, 1L);  // "ICY 200 OK"
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, static_cast<long>(kReadBufferBytes));
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Fetch::OnHeader);
         curl_easy_setopt(e, CURLOPT_HEADERDATA, &fetch);

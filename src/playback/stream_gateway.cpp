@@ -20,6 +20,7 @@
 #include "gateway_address.h"
 #include "gateway_exchange.h"
 #include "log.h"
+#include "thread_name.h"
 
 namespace korvale {
 namespace {
@@ -101,7 +102,10 @@ std::unique_ptr<StreamGateway> StreamGateway::Start() {
     }
     auto impl = std::make_unique<Impl>(wake, stop);
     try {
-        impl->acceptor = std::thread([raw = impl.get()] { raw->Accept(); });
+        impl->acceptor = std::thread([raw = impl.get()] {
+            NameThisThread("kv-gateway");
+            raw->Accept();
+        });
     } catch (const std::system_error& error) {
         LogError(std::string("Stream gateway: no thread: ") + error.what());
         return nullptr;
@@ -191,6 +195,7 @@ void StreamGateway::Impl::Serve(int client, const GatewayTarget& origin) {
     try {
         exchange.thread =
             std::thread([this, owned, origin, done = exchange.done, playback = playback.load()] {
+                NameThisThread("kv-exchange");
                 ServeGatewayExchange(owned->Get(), origin, stopping, stopRead.Get(),
                                      [this, playback](const std::string& title) {
                                          std::lock_guard lock(titleMutex);

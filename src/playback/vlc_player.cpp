@@ -22,6 +22,7 @@
 #include "shared_text.h"
 #include "stream_address.h"
 #include "stream_gateway.h"
+#include "thread_name.h"
 #include "vlc_audio_watch.h"
 
 namespace korvale {
@@ -131,7 +132,10 @@ VlcPlayer::VlcPlayer(std::unique_ptr<StreamGateway> gateway, InstanceOwner insta
       audioWatch_(std::move(audioWatch)),
       player_(std::move(player)) {
     // The thread first: when it cannot start, nothing refers to this player yet.
-    followUps_ = std::thread([this] { RunFollowUps(); });
+    followUps_ = std::thread([this] {
+        NameThisThread("kv-player");
+        RunFollowUps();
+    });
     gateway_->SetTitleListener([this](std::uint64_t playback, const std::string& title) {
         OnGatewayTitle(playback, title);
     });
