@@ -1,5 +1,6 @@
 #include "pg_connection.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -114,6 +115,57 @@ Result<PgRows> PgConnection::Run(std::string_view sql, std::initializer_list<PgP
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         return Result<PgRows>(ErrorOf(result, sql));
     return rows;
+}
+
+Status PgConnection::RunMany(const std::vector<PgStatement>& statements) {
+    // Batches keep the answers waiting to be read small, so that neither side
+    // blocks on a full socket while the other is still sending.
+    constexpr std::size_t kBatch = 256;
+    for (std::size_t start = 0; start < statements.size(); start += kBatch) {
+        const std::size_t end = std::min(statements.size(), start + kBatch);
+        if (PQenterPipelineMode(connection_) != 1)
+            return ErrorOf(nullptr, "pipeline");
+        std::size_t sent = start;
+        for (; sent < end; ++sent) {
+            const auto& statement = statements[sent];
+            std::vector<const char*> values;
+            std::vector<int> lengths;
+            std::vector<int> formats;
+            for (const auto& param : statement.params) {
+                values.push_back(param.text.c_str());
+                lengths.push_back(static_cast<int>(param.text.size()));
+                formats.push_back(param.binary ? 1 : 0);
+            }
+            const std::string sql(statement.sql);
+            if (PQsendQueryParams(connection_, sql.c_str(), static_cast<int>(values.size()),
+                                  nullptr, values.data(), lengths.data(), formats.data(), 0) != 1)
+                break;
+        }
+        Status status;
+        if (PQpipelineSync(connection_) != 1)
+            status = ErrorOf(nullptr, "pipeline sync");
+        // Every statement sent has its result and a null; the sync has one.
+        for (std::size_t i = start; i < sent && !Lost(); ++i) {
+            PgRows rows(PQgetResult(connection_));
+            const auto* result = rows.Raw();
+            const auto code = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+            if (status && code != PGRES_COMMAND_OK && code != PGRES_TUPLES_OK)
+                status = ErrorOf(rows.Raw(), statements[i].sql);
+            PgRows end(PQgetResult(connection_));
+        }
+        for (int guard = 0; guard < 4 && !Lost(); ++guard) {
+            PgRows rows(PQgetResult(connection_));
+            if (rows.Raw() && PQresultStatus(rows.Raw()) == PGRES_PIPELINE_SYNC)
+                break;
+        }
+        if (PQexitPipelineMode(connection_) != 1 && status)
+            status = ErrorOf(nullptr, "pipeline end");
+        if (status && sent < end)
+            status = ErrorOf(nullptr, statements[sent].sql);
+        if (!status)
+            return status;
+    }
+    return {};
 }
 
 Status PgConnection::Script(const std::string& sql) {

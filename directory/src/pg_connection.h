@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "status.h"
 
@@ -30,6 +31,12 @@ struct PgParam {
     bool binary = false;
 };
 
+// A statement and its values, for sending many at once.
+struct PgStatement {
+    std::string_view sql;
+    std::vector<PgParam> params;
+};
+
 // The rows a statement returned, in text form.
 class PgRows final {
   public:
@@ -45,6 +52,7 @@ class PgRows final {
     [[nodiscard]] std::int64_t Int(int row, int column) const;
     // A bytea column's bytes.
     [[nodiscard]] std::string Bytes(int row, int column) const;
+    [[nodiscard]] pg_result* Raw() const { return result_; }
 
   private:
     pg_result* result_;
@@ -65,6 +73,10 @@ class PgConnection final {
     // Runs one statement with parameters.
     [[nodiscard]] Result<PgRows> Run(std::string_view sql,
                                      std::initializer_list<PgParam> params = {});
+    // Runs statements that return no rows, sent together instead of one
+    // round trip each (the catalogue's thousand rows); stops at the first
+    // that fails.
+    [[nodiscard]] Status RunMany(const std::vector<PgStatement>& statements);
     // Runs a script of statements without parameters (schema steps, BEGIN).
     [[nodiscard]] Status Script(const std::string& sql);
     // Whether the connection to the server is lost; a lost one is dropped.

@@ -194,48 +194,35 @@ Status PostgresStore::ReplaceLists(const Catalogue& catalogue) {
                                   "DELETE FROM station_types;");
                 !s)
                 return s;
+            std::vector<PgStatement> rows;
             std::int64_t position = 0;
-            for (const auto& a : catalogue.areas) {
-                if (auto r = c.Run("INSERT INTO areas(id, name, name_en, parent, position) "
-                                   "VALUES($1, $2, $3, $4, $5)",
-                                   {a.id, a.name, a.nameEn, a.parent, position++});
-                    !r)
-                    return r.status();
-            }
-            for (const auto& t : catalogue.types) {
-                if (auto r = c.Run("INSERT INTO station_types(id, name, name_en) "
-                                   "VALUES($1, $2, $3)",
-                                   {t.id, t.name, t.nameEn});
-                    !r)
-                    return r.status();
-            }
+            for (const auto& a : catalogue.areas)
+                rows.push_back(
+                    {"INSERT INTO areas(id, name, name_en, parent, position) "
+                     "VALUES($1, $2, $3, $4, $5)",
+                     {a.id, a.name, a.nameEn, a.parent, position++}});
+            for (const auto& t : catalogue.types)
+                rows.push_back({"INSERT INTO station_types(id, name, name_en) VALUES($1, $2, $3)",
+                                {t.id, t.name, t.nameEn}});
             position = 0;
-            for (const auto& st : catalogue.stations) {
-                if (auto r =
-                        c.Run("INSERT INTO stations(id, name, name_en, type, area, url, type_d, "
-                              "user_num, coderate, samprate, dyn_area, position) "
-                              "VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
-                              {st.id, st.name, st.nameEn, st.type, st.area, st.url, st.typeD,
-                               st.userNum, st.codeRate, st.sampRate, st.dynArea, position++});
-                    !r)
-                    return r.status();
-            }
+            for (const auto& st : catalogue.stations)
+                rows.push_back(
+                    {"INSERT INTO stations(id, name, name_en, type, area, url, type_d, "
+                     "user_num, coderate, samprate, dyn_area, position) "
+                     "VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
+                     {st.id, st.name, st.nameEn, st.type, st.area, st.url, st.typeD, st.userNum,
+                      st.codeRate, st.sampRate, st.dynArea, position++}});
             position = 0;
-            for (const auto id : catalogue.recommended) {
-                if (auto r = c.Run("INSERT INTO recommended(station_id, position) VALUES($1, $2)",
-                                   {id, position++});
-                    !r)
-                    return r.status();
-            }
+            for (const auto id : catalogue.recommended)
+                rows.push_back({"INSERT INTO recommended(station_id, position) VALUES($1, $2)",
+                                {id, position++}});
             position = 0;
-            for (const auto& [id, url] : catalogue.altUrls) {
-                if (auto r = c.Run("INSERT INTO alt_urls(station_id, url, position) "
-                                   "VALUES($1, $2, $3) ON CONFLICT DO NOTHING",
-                                   {id, url, position++});
-                    !r)
-                    return r.status();
-            }
-            return {};
+            for (const auto& [id, url] : catalogue.altUrls)
+                rows.push_back(
+                    {"INSERT INTO alt_urls(station_id, url, position) "
+                     "VALUES($1, $2, $3) ON CONFLICT DO NOTHING",
+                     {id, url, position++}});
+            return c.RunMany(rows);
         });
     });
 }
