@@ -4,10 +4,12 @@
 # PostgreSQL database, every part on loopback, started here and stopped at
 # the end.
 #
-#   bench/directory_load.sh [build folder] [seconds per run]
+#   bench/directory_load.sh [build folder] [seconds per run] [postgresql|sqlite]
 #
 # The build folder holds a Release build of korvale-directory and
 # korvale-publish (default build/release); each wrk run lasts 5 s by default.
+# The catalogue is in PostgreSQL unless the third argument says sqlite (one
+# file that both instances share).
 # Needs wrk, nginx (nginx-light) and PostgreSQL 15 (postgresql). When run as
 # root, PostgreSQL runs as the unprivileged user nobody.
 #
@@ -23,6 +25,7 @@ set -euo pipefail
 
 build=${1:-build/release}
 seconds=${2:-5}
+engine=${3:-postgresql}
 here=$(cd "$(dirname "$0")/.." && pwd)
 pgbin=/usr/lib/postgresql/15/bin
 for tool in wrk curl /usr/sbin/nginx "$pgbin/initdb"; do
@@ -56,14 +59,18 @@ trap cleanup EXIT
 "${as_owner[@]}" "$pgbin/pg_ctl" -D "$scratch/pg/data" -l "$scratch/pg/server.log" -w \
     -o "-c listen_addresses=127.0.0.1 -p $pg_port -c unix_socket_directories=" start >/dev/null
 conninfo="host=127.0.0.1 port=$pg_port user=korvale dbname=postgres"
+store=(--postgresql "$conninfo")
+if [ "$engine" = sqlite ]; then
+    store=(--database "$scratch/korvale.db")
+fi
 
-"$publish" --postgresql "$conninfo" --import-lists "$here/resources/seed" --out "$scratch/www" >/dev/null
+"$publish" "${store[@]}" --import-lists "$here/resources/seed" --out "$scratch/www" >/dev/null
 chmod -R a+rX "$scratch/www"
 
 ports=()
 for i in 1 2; do
     port=$((pg_port + i))
-    "$service" --postgresql "$conninfo" --listen "127.0.0.1:$port" >"$scratch/service$i.log" 2>&1 &
+    "$service" "${store[@]}" --listen "127.0.0.1:$port" >"$scratch/service$i.log" 2>&1 &
     pids+=($!)
     ports+=("$port")
 done
@@ -117,18 +124,25 @@ load() {
 }
 
 etag=$(curl -sI "$base/lists/channel.txt" | awk -F': ' 'tolower($1)=="etag" {sub(/\r$/, "", $2); print $2}')
-before=$(psql -Atq "$conninfo" -c "SELECT count(*) FROM accounts")
+count() {
+    if [ "$engine" = sqlite ]; then
+        sqlite3 "$scratch/korvale.db" "$1"
+    else
+        psql -Atq "$conninfo" -c "$1"
+    fi
+}
+before=$(count "SELECT count(*) FROM accounts")
 
-echo "korvale directory load, $(nproc) cores, wrk -t2 -c64 -d${seconds}s"
+echo "korvale directory load on $engine, $(nproc) cores, wrk -t2 -c64 -d${seconds}s"
 load "list revalidated, unchanged (If-None-Match, 304)" -H "If-None-Match: $etag" "$base/lists/channel.txt"
 load "area list whole" "$base/lists/area.txt"
 load "station list whole, no gzip" "$base/lists/channel.txt"
 load "station list whole, gzip" -H "Accept-Encoding: gzip" "$base/lists/channel.txt"
-load "configuration issuing a new account (nginx, service, PostgreSQL)" "$config"
+load "configuration issuing a new account (nginx, service, $engine)" "$config"
 load "look-up (nginx, service)" "$base/getAppServer.jsp?sysid=8020&channelid=7001&version=6008"
 
-after=$(psql -Atq "$conninfo" -c "SELECT count(*) FROM accounts")
-distinct=$(psql -Atq "$conninfo" -c "SELECT count(DISTINCT number) FROM accounts")
+after=$(count "SELECT count(*) FROM accounts")
+distinct=$(count "SELECT count(DISTINCT number) FROM accounts")
 echo "accounts issued during the run: $((after - before)) (all $distinct in the database distinct)"
 
 # A client start: its configuration, then the four lists, sending back what
