@@ -12,6 +12,10 @@ namespace {
 // A server that takes the connection but never answers must not hold a
 // request longer than this; the client gets 503 instead.
 constexpr const char* kConnectTimeoutSeconds = "5";
+// A server that vanished from the network (no reset ever comes) is given up
+// after this long without an acknowledgement, instead of the system's
+// minutes of retransmissions.
+constexpr const char* kUnacknowledgedMs = "15000";
 
 }  // namespace
 
@@ -63,8 +67,10 @@ std::string PgRows::Bytes(int row, int column) const {
 Result<std::unique_ptr<PgConnection>> PgConnection::Connect(const std::string& conninfo) {
     using R = Result<std::unique_ptr<PgConnection>>;
     // The operator's conninfo comes last so that its own settings win.
-    const char* keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
-    const char* values[] = {kConnectTimeoutSeconds, "korvale-directory", conninfo.c_str(), nullptr};
+    const char* keywords[] = {"connect_timeout", "tcp_user_timeout", "application_name", "dbname",
+                              nullptr};
+    const char* values[] = {kConnectTimeoutSeconds, kUnacknowledgedMs, "korvale-directory",
+                            conninfo.c_str(), nullptr};
     pg_conn* raw = PQconnectdbParams(keywords, values, 1);
     if (!raw)
         return R::Error("out of memory connecting to PostgreSQL");
