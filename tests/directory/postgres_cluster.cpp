@@ -36,7 +36,10 @@ bool PostgresCluster::Installed() {
 }
 
 PostgresCluster::PostgresCluster() {
-    std::string pattern = (fs::temp_directory_path() / "korvale-pg-XXXXXX").string();
+    // As root the cluster's owner is nobody, who must reach the folder: /tmp
+    // is open to everyone, a private TMPDIR may not be.
+    const fs::path parent = ::geteuid() == 0 ? fs::path("/tmp") : fs::temp_directory_path();
+    std::string pattern = (parent / "korvale-pg-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
         failure_ = "cannot make a folder for the cluster";
         return;
