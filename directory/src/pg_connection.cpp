@@ -112,10 +112,22 @@ Result<PgRows> PgConnection::Run(std::string_view sql, std::initializer_list<PgP
         lengths.push_back(static_cast<int>(param.text.size()));
         formats.push_back(param.binary ? 1 : 0);
     }
-    const std::string statement(sql);
+    // Each statement is parsed and planned once per connection: the requests
+    // run the same few statements over and over.
+    auto name = prepared_.find(sql);
+    if (name == prepared_.end()) {
+        const std::string statement(sql);
+        std::string newName = "k";
+        newName += std::to_string(prepared_.size());
+        PgRows prepared(PQprepare(connection_, newName.c_str(), statement.c_str(),
+                                  static_cast<int>(values.size()), nullptr));
+        if (!prepared.Raw() || PQresultStatus(prepared.Raw()) != PGRES_COMMAND_OK)
+            return Result<PgRows>(ErrorOf(prepared.Raw(), sql));
+        name = prepared_.emplace(statement, newName).first;
+    }
     pg_result* result =
-        PQexecParams(connection_, statement.c_str(), static_cast<int>(values.size()), nullptr,
-                     values.data(), lengths.data(), formats.data(), 0);
+        PQexecPrepared(connection_, name->second.c_str(), static_cast<int>(values.size()),
+                       values.data(), lengths.data(), formats.data(), 0);
     PgRows rows(result);
     const auto status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -86,6 +87,8 @@ class PgConnection final {
     Status ErrorOf(pg_result* result, std::string_view what) const;
 
     pg_conn* connection_;
+    // Statements prepared on this connection: their text and their name.
+    std::map<std::string, std::string, std::less<>> prepared_;
 };
 
 }  // namespace korvale::directory
