@@ -18,8 +18,8 @@
 #   - the area list and the station list whole, the station list gzipped
 #   - the configuration request issuing a new account each time (nginx, the
 #     service, PostgreSQL), and the look-up (nginx, the service)
-# and, with curl, the bytes a client start downloads for its configuration
-# and its four lists: first with nothing kept, then again with the
+# and, with curl, the bytes a client start downloads for the look-up, its
+# configuration and its four lists: first with nothing kept, then again with the
 # validators the first start kept (nothing changed).
 set -euo pipefail
 
@@ -145,12 +145,15 @@ after=$(count "SELECT count(*) FROM accounts")
 distinct=$(count "SELECT count(DISTINCT number) FROM accounts")
 echo "accounts issued during the run: $((after - before)) (all $distinct in the database distinct)"
 
-# A client start: its configuration, then the four lists, sending back what
-# the previous start kept. Prints the bytes received (headers and bodies).
+# A client start: the look-up, its configuration, then the four lists,
+# sending back what the previous start kept. Prints the bytes received (headers and bodies).
 start_bytes() {
-    local total
-    total=$(curl -s -o /dev/null -w '%{size_header} %{size_download}\n' \
-        "$config&userID=k1&password=x" | awk '{print $1 + $2}')
+    local total=0
+    for request in "$base/getAppServer.jsp?sysid=8020&channelid=7001&version=6008" \
+        "$config&userID=k1&password=x"; do
+        total=$((total + $(curl -s -o /dev/null -w '%{size_header} %{size_download}\n' \
+            "$request" | awk '{print $1 + $2}')))
+    done
     for list in area recommend channel alt; do
         local headers=()
         if [ -f "$scratch/$list.etag" ]; then
