@@ -17,6 +17,23 @@ constexpr const char* kConnectTimeoutSeconds = "5";
 // minutes of retransmissions.
 constexpr const char* kUnacknowledgedMs = "15000";
 
+// The values of a statement as libpq takes them.
+struct ParamArrays {
+    template <class Params>
+    explicit ParamArrays(const Params& params) {
+        for (const PgParam& param : params) {
+            values.push_back(param.text.c_str());
+            lengths.push_back(static_cast<int>(param.text.size()));
+            formats.push_back(param.binary ? 1 : 0);
+        }
+    }
+    int Count() const { return static_cast<int>(values.size()); }
+
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;  // 0 text, 1 bytes
+};
+
 }  // namespace
 
 PgRows::PgRows(pg_result* result) : result_(result) {}
@@ -104,14 +121,7 @@ Status PgConnection::ErrorOf(pg_result* result, std::string_view what) const {
 }
 
 Result<PgRows> PgConnection::Run(std::string_view sql, std::initializer_list<PgParam> params) {
-    std::vector<const char*> values;
-    std::vector<int> lengths;
-    std::vector<int> formats;
-    for (const auto& param : params) {
-        values.push_back(param.text.c_str());
-        lengths.push_back(static_cast<int>(param.text.size()));
-        formats.push_back(param.binary ? 1 : 0);
-    }
+    const ParamArrays arrays(params);
     // Each statement is parsed and planned once per connection: the requests
     // run the same few statements over and over.
     auto name = prepared_.find(sql);
@@ -119,15 +129,15 @@ Result<PgRows> PgConnection::Run(std::string_view sql, std::initializer_list<PgP
         const std::string statement(sql);
         std::string newName = "k";
         newName += std::to_string(prepared_.size());
-        PgRows prepared(PQprepare(connection_, newName.c_str(), statement.c_str(),
-                                  static_cast<int>(values.size()), nullptr));
+        PgRows prepared(
+            PQprepare(connection_, newName.c_str(), statement.c_str(), arrays.Count(), nullptr));
         if (!prepared.Raw() || PQresultStatus(prepared.Raw()) != PGRES_COMMAND_OK)
             return Result<PgRows>(ErrorOf(prepared.Raw(), sql));
         name = prepared_.emplace(statement, newName).first;
     }
     pg_result* result =
-        PQexecPrepared(connection_, name->second.c_str(), static_cast<int>(values.size()),
-                       values.data(), lengths.data(), formats.data(), 0);
+        PQexecPrepared(connection_, name->second.c_str(), arrays.Count(), arrays.values.data(),
+                       arrays.lengths.data(), arrays.formats.data(), 0);
     PgRows rows(result);
     const auto status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
@@ -146,17 +156,11 @@ Status PgConnection::RunMany(const std::vector<PgStatement>& statements) {
         std::size_t sent = start;
         for (; sent < end; ++sent) {
             const auto& statement = statements[sent];
-            std::vector<const char*> values;
-            std::vector<int> lengths;
-            std::vector<int> formats;
-            for (const auto& param : statement.params) {
-                values.push_back(param.text.c_str());
-                lengths.push_back(static_cast<int>(param.text.size()));
-                formats.push_back(param.binary ? 1 : 0);
-            }
+            const ParamArrays arrays(statement.params);
             const std::string sql(statement.sql);
-            if (PQsendQueryParams(connection_, sql.c_str(), static_cast<int>(values.size()),
-                                  nullptr, values.data(), lengths.data(), formats.data(), 0) != 1)
+            if (PQsendQueryParams(connection_, sql.c_str(), arrays.Count(), nullptr,
+                                  arrays.values.data(), arrays.lengths.data(),
+                                  arrays.formats.data(), 0) != 1)
                 break;
         }
         Status status;
@@ -169,7 +173,7 @@ Status PgConnection::RunMany(const std::vector<PgStatement>& statements) {
             const auto code = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
             if (status && code != PGRES_COMMAND_OK && code != PGRES_TUPLES_OK)
                 status = ErrorOf(rows.Raw(), statements[i].sql);
-            PgRows end(PQgetResult(connection_));
+            PgRows terminator(PQgetResult(connection_));
         }
         for (int guard = 0; guard < 4 && !Lost(); ++guard) {
             PgRows rows(PQgetResult(connection_));
