@@ -20,7 +20,7 @@ const std::array<const std::string_view*, 1> kMigrations = {&sql::postgresql_001
 // the schema up to date when several start together.
 constexpr std::int64_t kSchemaLock = 80206008;
 
-// Runs `statements` in one transaction; rolls back when one fails.
+// Runs `body` between `begin` and COMMIT; rolls back when anything fails.
 template <class Body>
 Status InTransaction(PgConnection& c, const char* begin, Body&& body) {
     if (auto s = c.Script(begin); !s)
