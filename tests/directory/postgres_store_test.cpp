@@ -2,6 +2,7 @@
 
 #include "postgres_store.h"
 
+#include <cstdlib>
 #include <set>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "publisher.h"
 #include "seed_import.h"
 #include "sqlite_store.h"
+#include "store_choice.h"
 #include "temp_dir.h"
 
 namespace korvale::directory {
@@ -185,6 +187,36 @@ TEST_F(PostgresStoreTest, StoresStartingTogetherOnANewDatabaseTakeTheSchemaOnce)
     ASSERT_TRUE(steps) << steps.message();
     EXPECT_EQ(steps->Int(0, 0), 1);
     EXPECT_EQ(steps->Int(0, 1), 1);
+}
+
+TEST_F(PostgresStoreTest, TheProgramsTakePostgresqlFromTheirOptionOrEnvironmentElseSqlite) {
+    test::TempDir dir;
+    const auto file = (dir.Path() / "k.db").string();
+
+    ASSERT_EQ(::setenv(kPostgresqlVariable, conninfo.c_str(), 1), 0);
+    const auto fromEnvironment = WithEnvironment({file, ""});
+    const auto fromOption = WithEnvironment({file, "dbname=other"});
+    ::unsetenv(kPostgresqlVariable);
+    const auto neither = WithEnvironment({file, ""});
+    EXPECT_EQ(fromEnvironment.postgresql, conninfo);
+    EXPECT_EQ(fromOption.postgresql, "dbname=other");
+    EXPECT_EQ(neither.postgresql, "");
+
+    auto postgres = OpenStore(fromEnvironment);
+    ASSERT_TRUE(postgres.opened) << postgres.opened.message();
+    auto account = postgres.store->IssueAccount();
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->userId, "k1");
+    EXPECT_FALSE(fs::exists(file));
+    PostgresStore direct(conninfo);  // the account is in PostgreSQL
+    auto known = direct.AccountKnown(*account);
+    ASSERT_TRUE(known);
+    EXPECT_TRUE(*known);
+
+    auto sqlite = OpenStore(neither);
+    ASSERT_TRUE(sqlite.opened) << sqlite.opened.message();
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(sqlite.description, file);
 }
 
 }  // namespace
