@@ -52,14 +52,19 @@ PostgresCluster::PostgresCluster() {
             return;
         }
     }
-    port_ = FreePort();
     // No fsync: the cluster lives as long as the test program.
     if (!RunAsOwner("initdb", {"-D", (folder_ / "data").string(), "-U", "korvale", "-A", "trust",
                                "-E", "UTF8", "--locale=C", "--no-sync"})) {
         failure_ = "initdb failed";
         return;
     }
-    if (!Start())
+    // The free port may be taken by another test before the server binds it:
+    // then try another.
+    for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
+        port_ = FreePort();
+        (void)Start();
+    }
+    if (!running_)
         failure_ = "the server did not start";
 }
 
