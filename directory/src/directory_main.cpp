@@ -10,12 +10,12 @@
 
 #include "directory_answers.h"
 #include "directory_http.h"
-#include "sqlite_store.h"
+#include "store_choice.h"
 
 namespace {
 
 struct Options {
-    std::string database = "korvale.db";
+    korvale::directory::StoreChoice store;
     std::string host = "127.0.0.1";
     int port = 8021;
     std::string appServer;  // empty: the address each client asked at
@@ -24,7 +24,8 @@ struct Options {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: korvale-directory [--database FILE] [--listen HOST:PORT]\n"
+                 "usage: korvale-directory [--database FILE | --postgresql CONNINFO]\n"
+                 "                         [--listen HOST:PORT]\n"
                  "                         [--app-server HOST[:PORT]] [--static DIR]\n");
 }
 
@@ -36,7 +37,9 @@ std::optional<Options> Parse(int argc, char** argv) {
             return std::nullopt;
         const std::string value = argv[++i];
         if (arg == "--database") {
-            options.database = value;
+            options.store.sqliteFile = value;
+        } else if (arg == "--postgresql") {
+            options.store.postgresql = value;
         } else if (arg == "--listen") {
             const auto colon = value.rfind(':');
             if (colon == std::string::npos)
@@ -72,14 +75,14 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    SqliteStore store(options->database);
     // A database that is not there yet is not fatal: every request tries it
     // again, and answers 503 until it is back.
-    if (auto status = store.Open(); !status)
+    auto opened = OpenStore(WithEnvironment(options->store));
+    if (!opened.opened)
         std::fprintf(stderr, "korvale-directory: %s (answering 503 until it opens)\n",
-                     status.message().c_str());
+                     opened.opened.message().c_str());
 
-    const DirectoryAnswers answers(store, options->appServer);
+    const DirectoryAnswers answers(*opened.store, options->appServer);
     DirectoryHttp http(answers);
     if (!options->staticFolder.empty())
         http.ServeStaticFolder(options->staticFolder);
@@ -88,7 +91,8 @@ int main(int argc, char** argv) {
                      options->port);
         return 1;
     }
-    std::printf("korvale-directory on %s:%d\n", options->host.c_str(), http.Port());
+    std::printf("korvale-directory on %s:%d, catalogue in %s\n", options->host.c_str(), http.Port(),
+                opened.description.c_str());
     std::fflush(stdout);
     int received = 0;
     sigwait(&stopSignals, &received);

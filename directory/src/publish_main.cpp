@@ -12,7 +12,7 @@
 #include "list_texts.h"
 #include "publisher.h"
 #include "seed_import.h"
-#include "sqlite_store.h"
+#include "store_choice.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ using namespace korvale;
 using namespace korvale::directory;
 
 struct Options {
-    std::string database = "korvale.db";
+    StoreChoice store;
     std::string out;
     std::string importLists;
     std::string importLogos;
@@ -29,7 +29,8 @@ struct Options {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: korvale-publish [--database FILE] [--import-lists DIR]\n"
+                 "usage: korvale-publish [--database FILE | --postgresql CONNINFO]\n"
+                 "                       [--import-lists DIR]\n"
                  "                       [--import-logos DIR]\n"
                  "                       [--add-release VERSION INSTALLER SIGNATURE]\n"
                  "                       [--out DIR]\n");
@@ -43,7 +44,9 @@ std::optional<Options> Parse(int argc, char** argv) {
         if (i + needed >= argc)
             return std::nullopt;
         if (arg == "--database") {
-            options.database = argv[++i];
+            options.store.sqliteFile = argv[++i];
+        } else if (arg == "--postgresql") {
+            options.store.postgresql = argv[++i];
         } else if (arg == "--out") {
             options.out = argv[++i];
         } else if (arg == "--import-lists") {
@@ -76,9 +79,10 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
-    SqliteStore store(options->database);
-    if (auto status = store.Open(); !status)
-        return Fail(status.message());
+    auto opened = OpenStore(WithEnvironment(options->store));
+    if (!opened.opened)
+        return Fail(opened.opened.message());
+    auto& store = *opened.store;
 
     if (!options->importLists.empty()) {
         auto catalogue = ImportListFolder(options->importLists);

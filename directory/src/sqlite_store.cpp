@@ -2,11 +2,11 @@
 
 #include <array>
 #include <cstdio>
-#include <random>
 #include <string>
 
 #include <sqlite3.h>
 
+#include "account_ids.h"
 #include "c_handle.h"
 
 namespace korvale::directory {
@@ -23,32 +23,6 @@ using Statement = CHandle<sqlite3_stmt, sqlite3_finalize>;
 const std::array<const std::string_view*, 1> kMigrations = {&sql::sqlite_001};
 
 constexpr int kBusyWaitMs = 10000;
-constexpr std::string_view kUserIdPrefix = "k";
-
-std::string NewPassword() {
-    std::random_device random;
-    std::string password;
-    static constexpr char kDigits[] = "0123456789abcdef";
-    for (int i = 0; i < 16; ++i)
-        password.push_back(kDigits[random() & 0x0F]);
-    return password;
-}
-
-// The account number of a user id we issued; 0 for anything else.
-std::int64_t AccountNumber(std::string_view userId) {
-    if (userId.substr(0, kUserIdPrefix.size()) != kUserIdPrefix)
-        return 0;
-    userId.remove_prefix(kUserIdPrefix.size());
-    if (userId.empty() || userId.size() > 18)
-        return 0;
-    std::int64_t number = 0;
-    for (char c : userId) {
-        if (c < '0' || c > '9')
-            return 0;
-        number = number * 10 + (c - '0');
-    }
-    return number;
-}
 
 std::string Text(sqlite3_stmt* statement, int column) {
     const auto* bytes = sqlite3_column_blob(statement, column);
@@ -410,19 +384,18 @@ Result<Account> SqliteStore::IssueAccount() {
     if (!statement)
         return Failed(Result<Account>(statement.status()));
     Account account;
-    account.password = NewPassword();
+    account.password = NewAccountPassword();
     Bind(statement->get(), 1, account.password);
     if (sqlite3_step(statement->get()) != SQLITE_ROW)
         return Failed(Result<Account>(connection_->Error("cannot issue an account")));
-    account.userId =
-        std::string(kUserIdPrefix) + std::to_string(sqlite3_column_int64(statement->get(), 0));
+    account.userId = UserIdOf(sqlite3_column_int64(statement->get(), 0));
     if (auto s = connection_->Run(statement->get()); !s)
         return Failed(Result<Account>(s));
     return account;
 }
 
 Result<bool> SqliteStore::AccountKnown(const Account& account) {
-    const auto number = AccountNumber(account.userId);
+    const auto number = AccountNumberOf(account.userId);
     if (number == 0)
         return false;
     std::lock_guard lock(mutex_);
@@ -442,7 +415,7 @@ Result<bool> SqliteStore::AccountKnown(const Account& account) {
 
 Result<bool> SqliteStore::RecordClient(const Account& account, std::string_view version,
                                        std::string_view channel) {
-    const auto number = AccountNumber(account.userId);
+    const auto number = AccountNumberOf(account.userId);
     if (number == 0)
         return false;
     std::lock_guard lock(mutex_);
