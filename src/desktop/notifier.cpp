@@ -1,0 +1,146 @@
+#include "notifier.h"
+
+#include <algorithm>
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <QVariantMap>
+
+#include "log.h"
+
+namespace korvale {
+namespace {
+
+constexpr const char* kInterface = "org.freedesktop.Notifications";
+// The server's own default: the listener's desktop decides how long it stays.
+constexpr qint32 kServerDefaultTimeout = -1;
+
+QDBusMessage CallOf(const char* method) {
+    return QDBusMessage::createMethodCall(QLatin1String(Notifier::kService),
+                                          QLatin1String(Notifier::kPath), QLatin1String(kInterface),
+                                          QLatin1String(method));
+}
+
+}  // namespace
+
+Notifier::Notifier(NotificationSource& source, QDBusConnection bus,
+                   std::function<Clock::time_point()> clock)
+    : source_(source), bus_(std::move(bus)), clock_(std::move(clock)), seen_(source.State()) {
+    due_ = new QTimer(this);
+    due_->setSingleShot(true);
+    connect(due_, &QTimer::timeout, this, [this] { ShowDue(); });
+}
+
+Notifier::~Notifier() = default;
+
+std::unique_ptr<Notifier> Notifier::Start(NotificationSource& source, QDBusConnection bus,
+                                          std::function<Clock::time_point()> clock) {
+    if (!bus.isConnected()) {
+        LogInfo("No session bus: no desktop notifications");
+        return nullptr;
+    }
+    std::unique_ptr<Notifier> notifier(new Notifier(source, std::move(bus), std::move(clock)));
+    notifier->AskCapabilities();
+    return notifier;
+}
+
+Notifier::Clock::time_point Notifier::Now() const {
+    return clock_ ? clock_() : Clock::now();
+}
+
+void Notifier::AskCapabilities() {
+    // Asked once, without waiting: until the answer comes, bodies go plain.
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(CallOf("GetCapabilities")), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* call) {
+                const QDBusPendingReply<QStringList> reply = *call;
+                if (reply.isValid())
+                    serverReadsMarkup_ = reply.value().contains(QStringLiteral("body-markup"));
+                call->deleteLater();
+            });
+}
+
+void Notifier::StateChanged() {
+    const RemoteState now = source_.State();
+    if (!source_.WindowHidden() || !source_.NotificationsOn()) {
+        // The window shows it, or the listener does not want to be told.
+        seen_ = now;
+        pacer_.Drop();
+        due_->stop();
+        return;
+    }
+    if (!IsNotificationNews(seen_, now))
+        return;
+    const Clock::time_point time = Now();
+    if (pacer_.Change(time) == NotificationPacer::Offer::ShowNow)
+        Show(now, time);
+    else
+        ArmDueTimer(time);
+}
+
+void Notifier::ShowDue() {
+    const auto due = pacer_.DueAt();
+    if (!due)
+        return;
+    const Clock::time_point time = Now();
+    if (time < *due) {
+        ArmDueTimer(time);
+        return;
+    }
+    pacer_.Drop();
+    // The latest state, as it is now: a title that came while this waited wins.
+    const RemoteState now = source_.State();
+    if (!source_.WindowHidden() || !source_.NotificationsOn()) {
+        seen_ = now;
+        return;
+    }
+    if (IsNotificationNews(seen_, now))
+        Show(now, time);
+}
+
+void Notifier::ArmDueTimer(Clock::time_point now) {
+    const auto due = pacer_.DueAt();
+    if (!due)
+        return;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - now);
+    due_->start(static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 0)));
+}
+
+void Notifier::Show(const RemoteState& state, Clock::time_point now) {
+    pacer_.Shown(now);
+    seen_ = state;
+    QVariantMap hints;
+    if (!state.artFile.empty()) {
+        hints.insert(QStringLiteral("image-path"),
+                     QUrl::fromLocalFile(QString::fromStdString(state.artFile)).toString());
+    }
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("korvale"));
+    const QString summary = QString::fromStdString(state.title.empty() ? state.song : state.title);
+    const QString body =
+        state.title.empty()
+            ? QString()
+            : QString::fromStdString(NotificationBody(state.song, serverReadsMarkup_));
+    QDBusMessage call = CallOf("Notify");
+    call << QStringLiteral("Korvale") << static_cast<quint32>(lastId_) << QStringLiteral("korvale")
+         << summary << body << QStringList() << hints << kServerDefaultTimeout;
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(
+        watcher, &QDBusPendingCallWatcher::finished, this,
+        [this](QDBusPendingCallWatcher* pending) {
+            const QDBusPendingReply<quint32> reply = *pending;
+            if (reply.isValid()) {
+                lastId_ = reply.value();
+            } else if (!serverMissingLogged_) {
+                // A desktop without a notification server: nothing to show, once logged.
+                serverMissingLogged_ = true;
+                LogInfo("Desktop notification not shown: " + reply.error().message().toStdString());
+            }
+            pending->deleteLater();
+        });
+}
+
+}  // namespace korvale
