@@ -10,6 +10,11 @@ bool IsNotificationNews(const RemoteState& seen, const RemoteState& now) {
     return newStation || newSong;
 }
 
+std::string NotificationSong(const RemoteState& seen, const RemoteState& now) {
+    const bool newStation = now.stationId != seen.stationId;
+    return newStation && now.song == seen.song ? std::string() : now.song;
+}
+
 std::string NotificationBody(const std::string& song, bool serverReadsMarkup) {
     if (!serverReadsMarkup)
         return song;

@@ -13,6 +13,11 @@ namespace korvale {
 // title. A stop, a title that ends or a volume change is no news.
 [[nodiscard]] bool IsNotificationNews(const RemoteState& seen, const RemoteState& now);
 
+// The song a notification names: none when the station changed and the song
+// is the one the station before announced, which the window shows until the
+// new station's first title comes.
+[[nodiscard]] std::string NotificationSong(const RemoteState& seen, const RemoteState& now);
+
 // The body of a notification: the song title, with the characters markup
 // would take for its own escaped where the server reads markup.
 [[nodiscard]] std::string NotificationBody(const std::string& song, bool serverReadsMarkup);

@@ -1,6 +1,7 @@
 #include "notifier.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -111,22 +112,34 @@ void Notifier::ArmDueTimer(Clock::time_point now) {
 }
 
 void Notifier::Show(const RemoteState& state, Clock::time_point now) {
+    const std::string song = NotificationSong(seen_, state);
     pacer_.Shown(now);
     seen_ = state;
-    QVariantMap hints;
+    Notice notice;
     if (!state.artFile.empty()) {
-        hints.insert(QStringLiteral("image-path"),
-                     QUrl::fromLocalFile(QString::fromStdString(state.artFile)).toString());
+        notice.hints.insert(QStringLiteral("image-path"),
+                            QUrl::fromLocalFile(QString::fromStdString(state.artFile)).toString());
     }
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("korvale"));
-    const QString summary = QString::fromStdString(state.title.empty() ? state.song : state.title);
-    const QString body =
-        state.title.empty()
-            ? QString()
-            : QString::fromStdString(NotificationBody(state.song, serverReadsMarkup_));
+    notice.hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("korvale"));
+    // A station without a name yet: the song stands alone.
+    notice.summary = QString::fromStdString(state.title.empty() ? song : state.title);
+    notice.body = state.title.empty()
+                      ? QString()
+                      : QString::fromStdString(NotificationBody(song, serverReadsMarkup_));
+    // One call at a time: the next must know the id of the one it replaces.
+    waiting_ = std::move(notice);
+    if (!inFlight_)
+        SendWaiting();
+}
+
+void Notifier::SendWaiting() {
+    if (!waiting_)
+        return;
+    const Notice notice = *std::exchange(waiting_, std::nullopt);
     QDBusMessage call = CallOf("Notify");
     call << QStringLiteral("Korvale") << static_cast<quint32>(lastId_) << QStringLiteral("korvale")
-         << summary << body << QStringList() << hints << kServerDefaultTimeout;
+         << notice.summary << notice.body << QStringList() << notice.hints << kServerDefaultTimeout;
+    inFlight_ = true;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(
         watcher, &QDBusPendingCallWatcher::finished, this,
@@ -140,6 +153,8 @@ void Notifier::Show(const RemoteState& state, Clock::time_point now) {
                 LogInfo("Desktop notification not shown: " + reply.error().message().toStdString());
             }
             pending->deleteLater();
+            inFlight_ = false;
+            SendWaiting();
         });
 }
 

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 #include "media_remote.h"
 #include "notification_pacer.h"
@@ -48,6 +50,7 @@ class Notifier final : public QObject {
              std::function<Clock::time_point()> clock);
     void AskCapabilities();
     void Show(const RemoteState& state, Clock::time_point now);
+    void SendWaiting();
     void ArmDueTimer(Clock::time_point now);
     [[nodiscard]] Clock::time_point Now() const;
 
@@ -58,6 +61,14 @@ class Notifier final : public QObject {
     QTimer* due_ = nullptr;  // a child of this
     // What the listener last saw in the window or was told.
     RemoteState seen_;
+    // A notification to send once the call before it has its answer.
+    struct Notice {
+        QString summary;
+        QString body;
+        QVariantMap hints;
+    };
+    std::optional<Notice> waiting_;
+    bool inFlight_ = false;
     std::uint32_t lastId_ = 0;
     bool serverReadsMarkup_ = false;
     bool serverMissingLogged_ = false;
