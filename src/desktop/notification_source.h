@@ -19,6 +19,8 @@ class NotificationSource {
     [[nodiscard]] virtual bool WindowHidden() const = 0;
     // The listener's "桌面通知" switch.
     [[nodiscard]] virtual bool NotificationsOn() const = 0;
+    // A click on a notification brings the window to the front.
+    virtual void Raise() = 0;
 };
 
 }  // namespace korvale

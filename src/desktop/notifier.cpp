@@ -17,6 +17,8 @@ namespace korvale {
 namespace {
 
 constexpr const char* kInterface = "org.freedesktop.Notifications";
+// What a click on the notification itself does, in the server's terms.
+constexpr const char* kDefaultAction = "default";
 // The server's own default: the listener's desktop decides how long it stays.
 constexpr qint32 kServerDefaultTimeout = -1;
 
@@ -36,7 +38,15 @@ Notifier::Notifier(NotificationSource& source, QDBusConnection bus,
     connect(due_, &QTimer::timeout, this, [this] { ShowDue(); });
 }
 
-Notifier::~Notifier() = default;
+Notifier::~Notifier() {
+    bus_.disconnect(QString(), QLatin1String(kPath), QLatin1String(kInterface),
+                    QStringLiteral("ActionInvoked"), this, SLOT(ActionInvoked(uint, QString)));
+}
+
+void Notifier::ActionInvoked(uint id, const QString& action) {
+    if (id != 0 && id == lastId_ && action == QLatin1String(kDefaultAction))
+        source_.Raise();
+}
 
 std::unique_ptr<Notifier> Notifier::Start(NotificationSource& source, QDBusConnection bus,
                                           std::function<Clock::time_point()> clock) {
@@ -44,7 +54,11 @@ std::unique_ptr<Notifier> Notifier::Start(NotificationSource& source, QDBusConne
         LogInfo("No session bus: no desktop notifications");
         return nullptr;
     }
-    std::unique_ptr<Notifier> notifier(new Notifier(source, std::move(bus), std::move(clock)));
+    std::unique_ptr<Notifier> notifier(new Notifier(source, bus, std::move(clock)));
+    // Ours or not, every notification's click comes this way; ActionInvoked picks ours.
+    bus.connect(QString(), QLatin1String(kPath), QLatin1String(kInterface),
+                QStringLiteral("ActionInvoked"), notifier.get(),
+                SLOT(ActionInvoked(uint, QString)));
     notifier->AskCapabilities();
     return notifier;
 }
@@ -138,7 +152,9 @@ void Notifier::SendWaiting() {
     const Notice notice = *std::exchange(waiting_, std::nullopt);
     QDBusMessage call = CallOf("Notify");
     call << QStringLiteral("Korvale") << static_cast<quint32>(lastId_) << QStringLiteral("korvale")
-         << notice.summary << notice.body << QStringList() << notice.hints << kServerDefaultTimeout;
+         << notice.summary << notice.body
+         << QStringList{QLatin1String(kDefaultAction), QString::fromUtf8("显示窗口")}
+         << notice.hints << kServerDefaultTimeout;
     inFlight_ = true;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(

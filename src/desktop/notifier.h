@@ -45,6 +45,10 @@ class Notifier final : public QObject {
     // The server's id of the notification shown last; 0 before any.
     [[nodiscard]] std::uint32_t LastId() const { return lastId_; }
 
+  private slots:
+    // The server's news of a click on a notification.
+    void ActionInvoked(uint id, const QString& action);
+
   private:
     Notifier(NotificationSource& source, QDBusConnection bus,
              std::function<Clock::time_point()> clock);

@@ -251,6 +251,28 @@ TEST_F(Notifications, AtMostOneInTenSecondsAndTheLatestTitleWins) {
     EXPECT_EQ(server.shown.back().body, QStringLiteral("Fifth"));
 }
 
+TEST_F(Notifications, AClickOnOursBringsTheWindowBack) {
+    form->RzShapeButton1Click();
+    form->hide();
+    Announce("First");
+    ASSERT_TRUE(AwaitShown(1));
+    const std::uint32_t ours = server.shown.back().id;
+    ASSERT_TRUE(test::WaitUntil([&] { return remote.notifier->LastId() == ours; }));
+    const auto click = [&](std::uint32_t id, const char* action) {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            QLatin1String(Notifier::kPath), QStringLiteral("org.freedesktop.Notifications"),
+            QStringLiteral("ActionInvoked"));
+        signal << id << QString::fromLatin1(action);
+        serverBus.send(signal);
+        Sync();  // the server's signal is ahead of its answer
+    };
+    click(ours + 1, "default");  // another program's
+    click(ours, "other");
+    EXPECT_FALSE(form->isVisible());
+    click(ours, "default");
+    EXPECT_TRUE(test::WaitUntil([&] { return form->isVisible(); }));
+}
+
 TEST_F(Notifications, TheMenuSwitchTurnsThemOffAndIsRememberedAfterARestart) {
     QAction* item = SwitchItem();
     ASSERT_NE(item, nullptr);
@@ -291,6 +313,7 @@ TEST(NotificationsWithoutABus, NoNotifierAndTheWindowRunsAsBefore) {
         RemoteState State() const override { return {}; }
         bool WindowHidden() const override { return true; }
         bool NotificationsOn() const override { return true; }
+        void Raise() override {}
     } source;
     QDBusConnection none = QDBusConnection::connectToBus(
         QStringLiteral("unix:path=/nonexistent/korvale-bus"), QStringLiteral("no-bus"));
