@@ -7,12 +7,14 @@
 #include "media_player.h"
 #include "media_remote.h"
 #include "mpris_service.h"
+#include "notification_source.h"
+#include "notifier.h"
 #include "session.h"
 #include "station_id.h"
 
 namespace korvale {
 
-class WindowRemote final : public RemoteTarget {
+class WindowRemote final : public RemoteTarget, public NotificationSource {
   public:
     explicit WindowRemote(TForm1& window) : window_(window) {}
 
@@ -44,6 +46,9 @@ class WindowRemote final : public RemoteTarget {
     void Previous() override { window_.RzShapeButton3Click(); }
     void SetVolume(int volume) override { window_.SetListenerVolume(volume); }
 
+    bool WindowHidden() const override { return !window_.isVisible() || window_.isMinimized(); }
+    bool NotificationsOn() const override { return window_.NotificationsOn(); }
+
   private:
     // The station's cached logo, else the default logo beside the program.
     static std::string ArtFile(const Session& s, const std::string& stationId) {
@@ -68,17 +73,25 @@ RemoteWiring::~RemoteWiring() {
 }
 
 void RemoteWiring::Release() {
-    mpris.reset();  // the service refers to the target
+    mpris.reset();  // the service and the notifier refer to the target
+    notifier.reset();
     target.reset();
 }
 
-RemoteWiring WireDesktopRemote(TForm1& window, QDBusConnection bus) {
+RemoteWiring WireDesktopRemote(
+    TForm1& window, QDBusConnection bus,
+    std::function<std::chrono::steady_clock::time_point()> notificationClock) {
     RemoteWiring wiring;
     wiring.target = std::make_unique<WindowRemote>(window);
-    wiring.mpris = MprisService::Start(*wiring.target, std::move(bus));
+    wiring.mpris = MprisService::Start(*wiring.target, bus);
     if (wiring.mpris) {
         QObject::connect(&window, &TForm1::listenerStateChanged, wiring.mpris.get(),
                          [service = wiring.mpris.get()] { service->StateChanged(); });
+    }
+    wiring.notifier = Notifier::Start(*wiring.target, std::move(bus), std::move(notificationClock));
+    if (wiring.notifier) {
+        QObject::connect(&window, &TForm1::listenerStateChanged, wiring.notifier.get(),
+                         [notifier = wiring.notifier.get()] { notifier->StateChanged(); });
     }
     return wiring;
 }

@@ -34,6 +34,9 @@ ListenerSettings ParseListenerSettings(std::string_view bytes) {
         } else if (key == "mute") {
             if (auto muted = WholeNumber(value, 0, 1))
                 settings.muted = *muted == 1;
+        } else if (key == "notify") {
+            if (auto notify = WholeNumber(value, 0, 1))
+                settings.notifications = *notify == 1;
         }
     }
     return settings;
@@ -41,7 +44,7 @@ ListenerSettings ParseListenerSettings(std::string_view bytes) {
 
 std::string FormatListenerSettings(const ListenerSettings& settings) {
     return "volume=" + std::to_string(settings.volume) + "\nmute=" + (settings.muted ? "1" : "0") +
-           "\n";
+           "\nnotify=" + (settings.notifications ? "1" : "0") + "\n";
 }
 
 ListenerSettings ReadListenerSettings(const std::filesystem::path& file) {

@@ -12,6 +12,8 @@ namespace korvale {
 struct ListenerSettings {
     int volume = 60;     // 0 to 100; while muted, the level the unmute restores
     bool muted = false;  // the mute button silenced the player
+    // Desktop notifications of a new station or title while the window is hidden.
+    bool notifications = true;
     bool operator==(const ListenerSettings&) const = default;
 };
 

@@ -462,6 +462,18 @@ class TForm1 final : public QWidget {
     QAction* SleepOff = nullptr;
     QAction* SleepQuit = nullptr;
 
+    // Desktop notifications while the window is hidden: "桌面通知" in the
+    // title menu, remembered with the volume (main_window_notifications.cpp).
+  public:
+    [[nodiscard]] bool NotificationsOn() const { return notificationsOn_; }
+    // Turns them on or off as the menu item does, and remembers it.
+    void SetNotificationsOn(bool on);
+
+  private:
+    void AddNotificationsItem();
+    bool notificationsOn_ = true;
+    QAction* NotifyItem = nullptr;  // the title menu's "桌面通知", checkable
+
     // Wayland and desktops without a tray (main_window_desktop.cpp).
   public:
     // Shows the window again, in front, whether hidden or minimised.

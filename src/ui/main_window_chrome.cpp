@@ -28,6 +28,7 @@ void TForm1::CreateTitleMenus() {
     AddNoTrayActions();
     AddTitleHistoryItem();
     AddSleepMenu();
+    AddNotificationsItem();
     // "退出" stays the last item.
     PopupMenu2->removeAction(NoTrayQuit);
     PopupMenu2->addAction(NoTrayQuit);

@@ -3,6 +3,7 @@
 // search box.
 #include <algorithm>
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -79,6 +80,9 @@ void TForm1::RestoreListenerSettings() {
     const ListenerSettings settings =
         ReadListenerSettings(FileIn(session().DataDir, kSettingsFile));
     state_.Muted = settings.muted;
+    notificationsOn_ = settings.notifications;
+    if (NotifyItem)
+        NotifyItem->setChecked(settings.notifications);
     if (settings.muted)
         state_.SavedVolume = settings.volume;
     const int heard = settings.muted ? 0 : settings.volume;
@@ -99,7 +103,7 @@ void TForm1::SaveListenerSettings() {
         settingsSave_->stop();
     if (!player())
         return;
-    const ListenerSettings settings{ListenerVolume(), state_.Muted};
+    const ListenerSettings settings{ListenerVolume(), state_.Muted, notificationsOn_};
     // The listener only finds the old volume at the next start: logged, not shown.
     if (const Status written =
             WriteListenerSettings(FileIn(session().DataDir, kSettingsFile), settings);

@@ -104,7 +104,7 @@ TEST_F(DesktopWindow, TheTitleMenuCarriesTheTraysActionsOnlyWhileThereIsNoTray) 
     EXPECT_EQ(noTray, (QStringList{QString::fromUtf8("检查更新"), QString::fromUtf8("播放"),
                                    QString::fromUtf8("上一个"), QString::fromUtf8("下一个"),
                                    QString::fromUtf8("歌曲记录"), QString::fromUtf8("定时关闭"),
-                                   QString::fromUtf8("退出")}));
+                                   QString::fromUtf8("桌面通知"), QString::fromUtf8("退出")}));
     // Placed from the window, which is all Wayland lets a popup know.
     EXPECT_EQ(menu->pos(), form->mapToGlobal(QPoint(260, 26)));
     menu->hide();
@@ -112,7 +112,7 @@ TEST_F(DesktopWindow, TheTitleMenuCarriesTheTraysActionsOnlyWhileThereIsNoTray) 
         tray = true;
         EXPECT_EQ(TitleMenu(*form),
                   (QStringList{QString::fromUtf8("检查更新"), QString::fromUtf8("歌曲记录"),
-                               QString::fromUtf8("定时关闭")}));
+                               QString::fromUtf8("定时关闭"), QString::fromUtf8("桌面通知")}));
         menu->hide();
     }
 }
