@@ -101,13 +101,16 @@ void TForm1::RememberListenerSettings() {
 void TForm1::SaveListenerSettings() {
     if (settingsSave_)
         settingsSave_->stop();
-    if (!player())
-        return;
-    const ListenerSettings settings{ListenerVolume(), state_.Muted, notificationsOn_};
+    const auto file = FileIn(session().DataDir, kSettingsFile);
+    ListenerSettings settings{ListenerVolume(), state_.Muted, notificationsOn_};
+    if (!player()) {
+        // Without a player there is no volume to take: the one kept stays,
+        // and the switches are still remembered.
+        settings = ReadListenerSettings(file);
+        settings.notifications = notificationsOn_;
+    }
     // The listener only finds the old volume at the next start: logged, not shown.
-    if (const Status written =
-            WriteListenerSettings(FileIn(session().DataDir, kSettingsFile), settings);
-        !written)
+    if (const Status written = WriteListenerSettings(file, settings); !written)
         LogWarning("Volume not remembered: " + written.message());
 }
 

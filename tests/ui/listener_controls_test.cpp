@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 
 #include "child_lookup.h"
+#include "listener_settings.h"
 #include "main_window.h"
 #include "play_window_fixture.h"
 #include "session.h"
@@ -115,6 +116,21 @@ TEST_F(ListenerControls, ADamagedSettingsFileStartsAtTheDefaults) {
     form = Create(&player);
     EXPECT_EQ(player.Volume(), 60);
     EXPECT_FALSE(form->state().Muted);
+}
+
+TEST_F(ListenerControls, WithoutAPlayerTheSwitchesAreRememberedAndTheVolumeKept) {
+    form->close();
+    form.reset();
+    data.Write("settings.txt", std::string("volume=35\nmute=1\nnotify=1\n"));
+    form = Create(nullptr);  // libVLC could not start
+    auto* notify = form->findChild<QAction*>(QStringLiteral("NotifyItem"));
+    ASSERT_NE(notify, nullptr);
+    ASSERT_TRUE(notify->isChecked());
+    notify->trigger();
+    const ListenerSettings kept = ParseListenerSettings(data.Read("settings.txt"));
+    EXPECT_FALSE(kept.notifications);
+    EXPECT_EQ(kept.volume, 35);
+    EXPECT_TRUE(kept.muted);
 }
 
 TEST_F(ListenerControls, TheWheelOverTheVolumeBarTurnsItByFive) {
