@@ -10,6 +10,7 @@
 #include "directory_http.h"
 #include "http_client.h"
 #include "list_refresh.h"
+#include "program_start.h"
 #include "publisher.h"
 #include "seed_import.h"
 #include "session.h"
@@ -44,27 +45,11 @@ class ClientStartTest : public ::testing::Test {
     // One whole synchronisation as a program start runs it; false when it
     // did not finish in time.
     bool StartProgram() {
-        Session session;
-        session.DataDir = data.Slashed();
-        session.AppDir = data.Slashed();
-        session.SyncWorkerRun = RunFlag::Run;
-        HttpClient client;
-        std::atomic<bool> idled{false};
-        auto worker = std::make_shared<TMyThread>(session, client, nullptr,
-                                                  "127.0.0.1:" + std::to_string(http.Port()));
-        worker->SetTrace([&](const std::string&) {
-            idled = true;
-            session.Changed.Notify();
-        });
-        if (!session.SyncWorker.Start(worker))
-            return false;
-        const bool synchronised = session.Changed.WaitFor(kPatience, [&] { return idled.load(); });
-        flags = {session.AreaListReady.load(), session.RecommendListReady.load(),
-                 session.ChannelListReady.load()};
-        session.SyncWorkerRun = RunFlag::AskedToStop;
-        const bool ended = worker->WaitFinished(kPatience);
-        session.SyncWorker.Join();
-        return synchronised && ended;
+        auto ended =
+            test::RunProgramStart(data, "127.0.0.1:" + std::to_string(http.Port()), kPatience);
+        if (ended)
+            flags = {(*ended)[0], (*ended)[1], (*ended)[2]};
+        return ended.has_value();
     }
 
     CurlGlobal curl;

@@ -15,6 +15,7 @@
 #include "http_client.h"
 #include "list_refresh.h"
 #include "nginx_process.h"
+#include "program_start.h"
 #include "publisher.h"
 #include "seed_import.h"
 #include "session.h"
@@ -60,25 +61,9 @@ class NginxTest : public ::testing::Test {
 
     // One program start against nginx; the list flags it ended with.
     std::vector<int> StartProgram() {
-        Session session;
-        session.DataDir = data.Slashed();
-        session.AppDir = data.Slashed();
-        session.SyncWorkerRun = RunFlag::Run;
-        HttpClient client;
-        std::atomic<bool> idled{false};
-        auto worker = std::make_shared<TMyThread>(session, client, nullptr, nginx->Address());
-        worker->SetTrace([&](const std::string&) {
-            idled = true;
-            session.Changed.Notify();
-        });
-        EXPECT_TRUE(session.SyncWorker.Start(worker));
-        EXPECT_TRUE(session.Changed.WaitFor(kPatience, [&] { return idled.load(); }));
-        std::vector<int> flags{session.AreaListReady.load(), session.RecommendListReady.load(),
-                               session.ChannelListReady.load()};
-        session.SyncWorkerRun = RunFlag::AskedToStop;
-        EXPECT_TRUE(worker->WaitFinished(kPatience));
-        session.SyncWorker.Join();
-        return flags;
+        auto flags = test::RunProgramStart(data, nginx->Address(), kPatience);
+        EXPECT_TRUE(flags) << "the start did not finish";
+        return flags.value_or(std::vector<int>{});
     }
 
     CurlGlobal curl;

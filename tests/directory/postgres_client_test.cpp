@@ -18,6 +18,7 @@
 #include "nginx_process.h"
 #include "postgres_cluster.h"
 #include "postgres_store.h"
+#include "program_start.h"
 #include "publisher.h"
 #include "seed_import.h"
 #include "session.h"
@@ -76,25 +77,9 @@ class PostgresClientTest : public test::PostgresDatabaseTest {
 
     // One program start; the list flags it ended with.
     std::vector<int> StartProgram() {
-        Session session;
-        session.DataDir = data.Slashed();
-        session.AppDir = data.Slashed();
-        session.SyncWorkerRun = RunFlag::Run;
-        HttpClient client;
-        std::atomic<bool> idled{false};
-        auto worker = std::make_shared<TMyThread>(session, client, nullptr, nginx->Address());
-        worker->SetTrace([&](const std::string&) {
-            idled = true;
-            session.Changed.Notify();
-        });
-        EXPECT_TRUE(session.SyncWorker.Start(worker));
-        EXPECT_TRUE(session.Changed.WaitFor(kPatience, [&] { return idled.load(); }));
-        std::vector<int> flags{session.AreaListReady.load(), session.RecommendListReady.load(),
-                               session.ChannelListReady.load()};
-        session.SyncWorkerRun = RunFlag::AskedToStop;
-        EXPECT_TRUE(worker->WaitFinished(kPatience));
-        session.SyncWorker.Join();
-        return flags;
+        auto flags = test::RunProgramStart(data, nginx->Address(), kPatience);
+        EXPECT_TRUE(flags) << "the start did not finish";
+        return flags.value_or(std::vector<int>{});
     }
 
     // The requests nginx logged since the last call.
