@@ -15,6 +15,7 @@
 #include "seed_import.h"
 #include "sqlite_store.h"
 #include "store_choice.h"
+#include "store_contract.h"
 #include "temp_dir.h"
 
 namespace korvale::directory {
@@ -124,28 +125,8 @@ TEST_F(PostgresStoreTest, TheSeedCatalogueIsPublishedByteForByteAsFromSqlite) {
 
 TEST_F(PostgresStoreTest, AccountsAreKnownByIdAndPasswordAndRecordTheirVersion) {
     PostgresStore store(conninfo);
-    auto account = store.IssueAccount();
-    ASSERT_TRUE(account) << account.message();
-    EXPECT_EQ(account->userId, "k1");
-    EXPECT_EQ(account->password.size(), 16u);
-
-    const std::pair<Account, bool> cases[] = {
-        {*account, true},
-        {{account->userId, "wrong"}, false},
-        {{"k2", account->password}, false},
-        {{"1", account->password}, false},
-        {{"k", ""}, false},
-        {{"k99999999999999999999", "x"}, false},
-        {{"k1'--", account->password}, false},
-    };
-    for (const auto& [candidate, known] : cases) {
-        auto found = store.AccountKnown(candidate);
-        ASSERT_TRUE(found) << found.message();
-        EXPECT_EQ(*found, known) << candidate.userId << "/" << candidate.password;
-        auto recorded = store.RecordClient(candidate, "7002", "6008");
-        ASSERT_TRUE(recorded) << recorded.message();
-        EXPECT_EQ(*recorded, known) << candidate.userId;
-    }
+    ExpectAccountsContract(store);
+    // The version lands in the account's row.
     auto db = PgConnection::Connect(conninfo);
     ASSERT_TRUE(db) << db.message();
     auto row = (*db)->Run("SELECT version, channel FROM accounts WHERE number = 1");

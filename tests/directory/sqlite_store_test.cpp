@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "store_contract.h"
 #include "temp_dir.h"
 
 namespace korvale::directory {
@@ -80,27 +81,7 @@ TEST(SqliteStore, TheNewestReleaseIsTheHighestVersion) {
 TEST(SqliteStore, AccountsAreKnownByIdAndPasswordAndRecordTheirVersion) {
     test::TempDir dir;
     SqliteStore store(dir.Path() / "k.db");
-    auto account = store.IssueAccount();
-    ASSERT_TRUE(account) << account.message();
-    EXPECT_EQ(account->userId, "k1");
-    EXPECT_EQ(account->password.size(), 16u);
-
-    const std::pair<Account, bool> cases[] = {
-        {*account, true},
-        {{account->userId, "wrong"}, false},
-        {{"k2", account->password}, false},
-        {{"1", account->password}, false},
-        {{"k", ""}, false},
-        {{"k99999999999999999999", "x"}, false},
-    };
-    for (const auto& [candidate, known] : cases) {
-        auto found = store.AccountKnown(candidate);
-        ASSERT_TRUE(found) << found.message();
-        EXPECT_EQ(*found, known) << candidate.userId << "/" << candidate.password;
-        auto recorded = store.RecordClient(candidate, "7002", "6008");
-        ASSERT_TRUE(recorded);
-        EXPECT_EQ(*recorded, known) << candidate.userId;
-    }
+    ExpectAccountsContract(store);
 }
 
 TEST(SqliteStore, TwoStoresOnOneFileIssueDistinctAccountsAtTheSameTime) {
