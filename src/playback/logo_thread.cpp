@@ -47,11 +47,10 @@ void TLogoThread::Execute() {
     while (Running()) {
         // At most one pass per kPassInterval; after that a new station wakes
         // the worker at once (`LogoStationId` pulses `Changed`), and with
-        // nothing to show it rests until kIdlePass is over.
+        // nothing to show it sleeps until there is.
         s_.Changed.WaitFor(kPassInterval, [this] { return !Running(); });
-        s_.Changed.WaitFor(kIdlePass - kPassInterval, [this] {
-            return !Running() || s_.LogoStationId.Get() != s_.ShownLogoId.Get();
-        });
+        s_.Changed.Wait(
+            [this] { return !Running() || s_.LogoStationId.Get() != s_.ShownLogoId.Get(); });
         if (!Running())
             break;
         view_->ShowTrace("logo正在运行");
