@@ -21,7 +21,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr milliseconds kIdleWake{1000};
 // A close sets `ClosingFlag` just before it sets the run flag to AskedToStop;
 // the worker waits that long at most so that its Stopped is not overwritten.
 constexpr milliseconds kCloseOrderWait{1000};
@@ -46,6 +45,8 @@ void TMyThread::Execute() {
     LogInfo("Synchronisation starts: looking up the application server at " + directoryServer_);
     Synchronise();
     LogHowSynchronisationEnded();
+    // Nothing more comes from this worker for the update timer to take.
+    s_.SyncSettled = 1;
     if (!StopRequested())
         ServeLogoRestarts();
 
@@ -64,6 +65,7 @@ void TMyThread::Execute() {
 
 void TMyThread::ExecuteFailed(const std::string& what) {
     failure_ = Status::Error(what);
+    s_.SyncSettled = 1;
     // Nothing is left to wait for at the close.
     s_.SyncWorkerRun = RunFlag::Stopped;
 }
@@ -219,7 +221,8 @@ void TMyThread::ServeLogoRestarts() {
                 (void)s_.LogoWorker.Start(std::move(worker));
             }
         }
-        s_.Changed.WaitFor(kIdleWake, wanted);
+        // Every flag of `wanted` pulses `Changed`: no timed wake is needed.
+        s_.Changed.Wait(wanted);
     }
 }
 
