@@ -145,6 +145,7 @@ void TForm1::FormCreate() {
     s.MonitoredUrl = std::string();
     s.CurrentUrl = std::string();
     s.SyncWorkerRun = RunFlag::Run;
+    s.SyncSettled = 0;
     s.ServerKnown = 0;
     s.LogoRestartRequest = 0;
 

@@ -278,7 +278,7 @@ bool TForm1::StartStation() {
     // The common tail.
     state_.IsPlaying = true;
     if (!Timer1->isActive())
-        Timer1->start();
+        Timer1->start(kStatusTickMs);
     state_.PlayStartTime = TimeOfDayFraction(QTime::currentTime().msecsSinceStartOfDay());
     ShowClock(ClockText({}));
     ShowStatusLine(QString::fromUtf8(kStatusConnecting.data(), kStatusConnecting.size()));
