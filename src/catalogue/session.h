@@ -51,6 +51,7 @@ class Session final {
     WorkerHandle ManualChecker;
     Watched<ManualCheckPhase> ManualCheckState{Changed};
     Flag ClosingFlag{Changed};
+    Flag TraceWanted{Changed};  // 1 while the window's trace box is ticked: workers show they run
 
     // Directory server, lists and update.
     SharedText AppServer{&Changed};    // host[:port] of the application server, once learnt

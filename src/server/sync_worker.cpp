@@ -21,6 +21,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
+constexpr milliseconds kTraceWake{1000};
 // A close sets `ClosingFlag` just before it sets the run flag to AskedToStop;
 // the worker waits that long at most so that its Stopped is not overwritten.
 constexpr milliseconds kCloseOrderWait{1000};
@@ -221,8 +222,12 @@ void TMyThread::ServeLogoRestarts() {
                 (void)s_.LogoWorker.Start(std::move(worker));
             }
         }
-        // Every flag of `wanted` pulses `Changed`: no timed wake is needed.
-        s_.Changed.Wait(wanted);
+        // Every flag of `wanted` pulses `Changed`: only the trace, while it
+        // is wanted, needs a timed wake.
+        if (s_.TraceWanted.load() == 1)
+            s_.Changed.WaitFor(kTraceWake, wanted);
+        else
+            s_.Changed.Wait([&] { return wanted() || s_.TraceWanted.load() == 1; });
     }
 }
 

@@ -83,6 +83,9 @@ void TForm1::ConnectPlayControls() {
     connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { DBGridEh1DblClick(); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(CheckBox1, &QAbstractButton::clicked, this, [this] { CheckBox1Click(); });
+    // The workers trace their passes only while someone looks.
+    connect(CheckBox1, &QAbstractButton::toggled, this,
+            [this](bool ticked) { session().TraceWanted = ticked ? 1 : 0; });
     InstallVolumeMouse();
 }
 
