@@ -424,9 +424,8 @@ class TForm1 final : public QWidget {
     QToolButton* RzShapeButton7 = nullptr;  // mute and unmute
     QToolButton* RzShapeButton8 = nullptr;  // back one level of the drilled path
     QLCDNumber* VrClock1 = nullptr;         // the listening time since the last start
-    QTimer* Timer1 = nullptr;  // every 300 ms while a station plays: status line and clock
-    QTimer* Timer2 =
-        nullptr;  // every 500 ms while a result may come: turns it into the prompt or the note
+    QTimer* Timer1 = nullptr;  // while a station plays: status line and clock (see PaceStatusTimer)
+    QTimer* Timer2 = nullptr;  // every 500 ms while a result may come: the prompt or the note
     QSystemTrayIcon* CoolTrayIcon1 = nullptr;  // the tray icon; a click shows the window
     QMenu* PopupMenu1 = nullptr;               // the list menu of the station and drill-down lists
     QAction* N2 = nullptr;                     // its one item: "添加收藏" or "删除收藏"
