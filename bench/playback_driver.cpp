@@ -154,6 +154,9 @@ int Window(int argc, char** argv, const std::string& url, int seconds,
     int exitCode = 0;
     {
         korvale::TForm1 form(std::move(parts));
+        // No synchronisation runs here: the window is as it is once the
+        // program's has ended, its update timer at rest.
+        session.SyncSettled = 1;
         form.show();
         auto* stations = form.findChild<QTableView*>(QStringLiteral("DBGridEh1"));
         stations->setCurrentIndex(stations->model()->index(primed.empty() ? 0 : 1, 0));

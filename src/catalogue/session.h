@@ -51,6 +51,7 @@ class Session final {
     WorkerHandle ManualChecker;
     Watched<ManualCheckPhase> ManualCheckState{Changed};
     Flag ClosingFlag{Changed};
+    Flag TraceWanted{Changed};  // 1 while the window's trace box is ticked: workers show they run
 
     // Directory server, lists and update.
     SharedText AppServer{&Changed};    // host[:port] of the application server, once learnt
@@ -59,8 +60,9 @@ class Session final {
     Flag AreaListReady{Changed};       // 0 after the area list failed to download
     Flag RecommendListReady{Changed};  // 0 after the recommended list failed to download
     Flag ChannelListReady{Changed};    // 0 after the station list failed to download
-    Flag ListsRefreshed{Changed};    // 1: a list file was rewritten; the window reopens its tables
-    SharedText UpdateUrl{&Changed};  // the offered installer's address
+    Flag ListsRefreshed{Changed};  // 1: a list file was rewritten; the window reopens its tables
+    Flag SyncSettled{Changed};  // 1 once the start-up synchronisation has ended, however it ended
+    SharedText UpdateUrl{&Changed};               // the offered installer's address
     Watched<UpdateNotice> UpdateSignal{Changed};  // what the update timer has to do
     Flag NoUpdateFound{Changed};                  // the last manual check found no installer
 

@@ -13,6 +13,14 @@ std::int64_t Milliseconds(double fraction) {
     return std::llround(fraction * static_cast<double>(kMillisecondsPerDay));
 }
 
+std::int64_t SpanMilliseconds(double start, double now) {
+    std::int64_t span = Milliseconds(now) - Milliseconds(start);
+    span %= kMillisecondsPerDay;
+    if (span < 0)
+        span += kMillisecondsPerDay;
+    return span;
+}
+
 }  // namespace
 
 double TimeOfDayFraction(int millisecondsSinceMidnight) {
@@ -21,16 +29,16 @@ double TimeOfDayFraction(int millisecondsSinceMidnight) {
 }
 
 ClockReading ElapsedBetween(double start, double now) {
-    std::int64_t span = Milliseconds(now) - Milliseconds(start);
-    span %= kMillisecondsPerDay;
-    if (span < 0)
-        span += kMillisecondsPerDay;
-    const std::int64_t seconds = span / 1000;
+    const std::int64_t seconds = SpanMilliseconds(start, now) / 1000;
     ClockReading reading;
     reading.hours = static_cast<int>(seconds / 3600);
     reading.minutes = static_cast<int>(seconds / 60 % 60);
     reading.seconds = static_cast<int>(seconds % 60);
     return reading;
+}
+
+int MillisecondsToNextClockSecond(double start, double now) {
+    return static_cast<int>(1000 - SpanMilliseconds(start, now) % 1000);
 }
 
 std::string ClockText(const ClockReading& reading) {

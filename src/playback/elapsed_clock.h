@@ -20,6 +20,10 @@ struct ClockReading {
 // means the listening went past midnight: 23:59:00 to 00:01:00 is two minutes.
 [[nodiscard]] ClockReading ElapsedBetween(double start, double now);
 
+// How long after `now` the clock started at `start` shows its next second
+// (1 to 1000 ms); times as for ElapsedBetween.
+[[nodiscard]] int MillisecondsToNextClockSecond(double start, double now);
+
 // "HH:MM:SS", the way the clock shows it.
 [[nodiscard]] std::string ClockText(const ClockReading& reading);
 

@@ -46,12 +46,17 @@ void TLogoThread::Execute() {
 
     while (Running()) {
         // At most one pass per kPassInterval; after that a new station wakes
-        // the worker at once (`LogoStationId` pulses `Changed`), and with
-        // nothing to show it rests until kIdlePass is over.
+        // the worker at once (`LogoStationId` pulses `Changed`). With nothing
+        // to show it sleeps, or, while traces are wanted, passes every
+        // kIdlePass to show that it runs.
         s_.Changed.WaitFor(kPassInterval, [this] { return !Running(); });
-        s_.Changed.WaitFor(kIdlePass - kPassInterval, [this] {
+        const auto due = [this] {
             return !Running() || s_.LogoStationId.Get() != s_.ShownLogoId.Get();
-        });
+        };
+        if (s_.TraceWanted.load() == 1)
+            s_.Changed.WaitFor(kIdlePass - kPassInterval, due);
+        else
+            s_.Changed.Wait([&] { return due() || s_.TraceWanted.load() == 1; });
         if (!Running())
             break;
         view_->ShowTrace("logo正在运行");

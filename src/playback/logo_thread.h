@@ -44,8 +44,8 @@ using LogoFetch = std::function<void(const std::string& appServer, const std::st
 // play list "tmpId.txt". Then, while `LogoWorkerRun` is Run, it shows the logo
 // of `LogoStationId` once that is not the one shown (at most kPassInterval after
 // the previous pass): the cached file, else a fresh download, else the default
-// logo. With nothing to show it passes only every kIdlePass, so an idle window
-// stays asleep.
+// logo. With nothing to show it sleeps, so an idle window stays asleep; while
+// `TraceWanted` is 1 it passes every kIdlePass instead, tracing each pass.
 //
 // When even the default logo cannot be shown it sets `LogoRestartRequest` and
 // ends, so that the synchronisation worker starts one fresh worker in its place.

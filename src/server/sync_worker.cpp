@@ -21,7 +21,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr milliseconds kIdleWake{1000};
+constexpr milliseconds kTraceWake{1000};
 // A close sets `ClosingFlag` just before it sets the run flag to AskedToStop;
 // the worker waits that long at most so that its Stopped is not overwritten.
 constexpr milliseconds kCloseOrderWait{1000};
@@ -46,6 +46,8 @@ void TMyThread::Execute() {
     LogInfo("Synchronisation starts: looking up the application server at " + directoryServer_);
     Synchronise();
     LogHowSynchronisationEnded();
+    // Nothing more comes from this worker for the update timer to take.
+    s_.SyncSettled = 1;
     if (!StopRequested())
         ServeLogoRestarts();
 
@@ -64,6 +66,7 @@ void TMyThread::Execute() {
 
 void TMyThread::ExecuteFailed(const std::string& what) {
     failure_ = Status::Error(what);
+    s_.SyncSettled = 1;
     // Nothing is left to wait for at the close.
     s_.SyncWorkerRun = RunFlag::Stopped;
 }
@@ -219,7 +222,12 @@ void TMyThread::ServeLogoRestarts() {
                 (void)s_.LogoWorker.Start(std::move(worker));
             }
         }
-        s_.Changed.WaitFor(kIdleWake, wanted);
+        // Every flag of `wanted` pulses `Changed`: only the trace, while it
+        // is wanted, needs a timed wake.
+        if (s_.TraceWanted.load() == 1)
+            s_.Changed.WaitFor(kTraceWake, wanted);
+        else
+            s_.Changed.Wait([&] { return wanted() || s_.TraceWanted.load() == 1; });
     }
 }
 

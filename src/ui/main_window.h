@@ -279,6 +279,12 @@ class TForm1 final : public QWidget {
     // Shows the attempt's status and holds the clock until audio starts;
     // false when the player's own state decides.
     bool ShowAttemptStatus();
+    // The status timer's pace: its usual tick, or the wait until the clock's
+    // next second (a little after it, so that the second has turned).
+    static constexpr int kStatusTickMs = 300;
+    static constexpr int kClockTickLateMs = 5;
+    // Sets when the status timer ticks next, while it runs.
+    void PaceStatusTimer(int milliseconds);
 
     // Updates: the manual check, the update timer and the hand-over to the
     // update windows (main_window_updates.cpp).
@@ -290,6 +296,10 @@ class TForm1 final : public QWidget {
 
   private:
     void ConnectUpdateHandlers();
+    // Stops the update timer once nothing is left that it could take: the
+    // synchronisation has ended and no check, result or update window is
+    // under way.
+    void RestUpdateTimerWhenIdle();
 
     // Refreshed lists and the alternative addresses (main_window_refresh.cpp).
   public:
@@ -414,8 +424,8 @@ class TForm1 final : public QWidget {
     QToolButton* RzShapeButton7 = nullptr;  // mute and unmute
     QToolButton* RzShapeButton8 = nullptr;  // back one level of the drilled path
     QLCDNumber* VrClock1 = nullptr;         // the listening time since the last start
-    QTimer* Timer1 = nullptr;  // every 300 ms while a station plays: status line and clock
-    QTimer* Timer2 = nullptr;  // every 500 ms: turns update results into the prompt or the note
+    QTimer* Timer1 = nullptr;  // while a station plays: status line and clock (see PaceStatusTimer)
+    QTimer* Timer2 = nullptr;  // every 500 ms while a result may come: the prompt or the note
     QSystemTrayIcon* CoolTrayIcon1 = nullptr;  // the tray icon; a click shows the window
     QMenu* PopupMenu1 = nullptr;               // the list menu of the station and drill-down lists
     QAction* N2 = nullptr;                     // its one item: "添加收藏" or "删除收藏"

@@ -174,7 +174,9 @@ void TForm1::CreateComponents() {
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(300);
+    Timer1->setInterval(kStatusTickMs);
+    // Its once-a-second ticks must not come early, or the clock would skip.
+    Timer1->setTimerType(Qt::PreciseTimer);
     Timer2 = new QTimer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(500);
@@ -188,6 +190,8 @@ void TForm1::CreateComponents() {
     CreateTray();
     ConnectUpdateHandlers();
     ConnectListRefresh();
+    // Last of the update timer's handlers, so that it sees what they left.
+    connect(Timer2, &QTimer::timeout, this, [this] { RestUpdateTimerWhenIdle(); });
     ConnectPlayControls();
     ConnectListenerControls();
     SetUpFocus();

@@ -1,6 +1,7 @@
 // Creation and close of the main window.
 #include <filesystem>
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -137,6 +138,7 @@ void TForm1::FormCreate() {
     // The state the workers read, set before any of them exists.
     s.HttpBusy = 0;
     s.ClosingFlag = 0;
+    s.TraceWanted = CheckBox1->isChecked() ? 1 : 0;
     s.NoUpdateFound = 0;
     s.PlayStartedFlag = 0;
     s.ManualCheckState = ManualCheckPhase::NotStarted;
@@ -145,6 +147,7 @@ void TForm1::FormCreate() {
     s.MonitoredUrl = std::string();
     s.CurrentUrl = std::string();
     s.SyncWorkerRun = RunFlag::Run;
+    s.SyncSettled = 0;
     s.ServerKnown = 0;
     s.LogoRestartRequest = 0;
 

@@ -83,6 +83,9 @@ void TForm1::ConnectPlayControls() {
     connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { DBGridEh1DblClick(); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
     connect(CheckBox1, &QAbstractButton::clicked, this, [this] { CheckBox1Click(); });
+    // The workers trace their passes only while someone looks.
+    connect(CheckBox1, &QAbstractButton::toggled, this,
+            [this](bool ticked) { session().TraceWanted = ticked ? 1 : 0; });
     InstallVolumeMouse();
 }
 
@@ -278,7 +281,7 @@ bool TForm1::StartStation() {
     // The common tail.
     state_.IsPlaying = true;
     if (!Timer1->isActive())
-        Timer1->start();
+        Timer1->start(kStatusTickMs);
     state_.PlayStartTime = TimeOfDayFraction(QTime::currentTime().msecsSinceStartOfDay());
     ShowClock(ClockText({}));
     ShowStatusLine(QString::fromUtf8(kStatusConnecting.data(), kStatusConnecting.size()));

@@ -1,5 +1,6 @@
-// The status line and the elapsed clock (`Timer1`), and the playback
-// monitor's view of the window.
+// The status line and the elapsed clock (`Timer1`: every 300 ms, and once
+// per clock second while a station plays), and the playback monitor's view of
+// the window.
 #include <memory>
 #include <string>
 
@@ -66,6 +67,7 @@ void TForm1::Timer1Timer() {
     ShowNowPlaying();
     if (ShowAttemptStatus()) {
         Label2->resize(100, Label2->height());
+        PaceStatusTimer(kStatusTickMs);
         return;
     }
     const int playState = player() ? player()->PlayState() : static_cast<int>(wmppsReady);
@@ -76,14 +78,27 @@ void TForm1::Timer1Timer() {
     if (playState == wmppsPlaying && player()->AudioOutputFailed())
         step.text = std::string(kStatusNoAudioOutput);
     ClockReading elapsed;
+    int nextTick = kStatusTickMs;
     if (!step.resetClock) {
         const double now = TimeOfDayFraction(QTime::currentTime().msecsSinceStartOfDay());
         elapsed = ElapsedBetween(state_.PlayStartTime, now);
+        // While a station plays only the clock moves, once a second; a change
+        // of the player's state comes at once through the monitor's trace.
+        if (playState == wmppsPlaying)
+            nextTick = MillisecondsToNextClockSecond(state_.PlayStartTime, now) + kClockTickLateMs;
     }
     ShowClock(ClockText(elapsed));
     if (step.text)
         ShowStatusLine(Text(*step.text));
     Label2->resize(100, Label2->height());
+    PaceStatusTimer(nextTick);
+}
+
+void TForm1::PaceStatusTimer(int milliseconds) {
+    if (!Timer1->isActive() ||
+        (milliseconds == Timer1->interval() && milliseconds == kStatusTickMs))
+        return;
+    Timer1->start(milliseconds);
 }
 
 bool TForm1::ShowAttemptStatus() {
@@ -169,6 +184,10 @@ void TForm1::ShowStatus(const QString& text) {
 }
 
 void TForm1::ShowTrace(TraceLine line, const QString& text) {
+    // The monitor's trace moves with the player's state: the status line
+    // follows it now rather than at the clock's next second.
+    if (line == TraceLine::PlayMonitor && Timer1->isActive())
+        Timer1Timer();
     if (!CheckBox1->isChecked())
         return;
     QLabel* label = line == TraceLine::PlayMonitor ? Label6 : Label7;

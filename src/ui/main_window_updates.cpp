@@ -15,6 +15,18 @@ void TForm1::ConnectUpdateHandlers() {
     connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(); });
 }
 
+void TForm1::RestUpdateTimerWhenIdle() {
+    auto& s = session();
+    // Settled first: whatever the synchronisation wrote before it is seen below.
+    if (s.SyncSettled.load() != 1 || updateWindowOpen_ ||
+        s.ManualCheckState.load() == ManualCheckPhase::Running ||
+        s.UpdateSignal.load() != UpdateNotice::Nothing || s.ListsRefreshed.load() != 0)
+        return;
+    // Nothing is left that could set what the timer takes; the menu's check
+    // starts it again.
+    Timer2->stop();
+}
+
 void TForm1::N1Click() {
     auto& s = session();
     // The state is taken here, in one step, so that a second click before the
@@ -27,8 +39,12 @@ void TForm1::N1Click() {
         parts_.makeManualChecker ? parts_.makeManualChecker() : nullptr;
     // Without a checker, or without a thread for it, the menu stays free for
     // the next click.
-    if (!checker || !s.ManualChecker.Start(std::move(checker)))
+    if (!checker || !s.ManualChecker.Start(std::move(checker))) {
         s.ManualCheckState = before;
+        return;
+    }
+    if (!Timer2->isActive() && !closeHandled_)
+        Timer2->start();
 }
 
 void TForm1::Timer2Timer() {

@@ -182,6 +182,30 @@ TEST(ElapsedClock, CountsWholeSecondsBetweenTwoTimesOfDay) {
     }
 }
 
+TEST(ElapsedClock, TellsWhenItsNextSecondIsDue) {
+    struct Case {
+        double start;
+        double now;
+        int expected;
+    };
+    const Case cases[] = {
+        {At(10, 0, 0), At(10, 0, 0), 1000},
+        {At(10, 0, 0), At(10, 0, 0, 1), 999},
+        {At(10, 0, 0), At(10, 0, 0, 999), 1},
+        {At(10, 0, 0, 250), At(10, 0, 7, 100), 150},
+        // Past midnight, as the clock counts it.
+        {At(23, 59, 59, 900), At(0, 0, 0, 300), 600},
+    };
+    for (const auto& c : cases) {
+        const int due = MillisecondsToNextClockSecond(c.start, c.now);
+        EXPECT_EQ(due, c.expected);
+        // After that long the clock shows the next second, not before.
+        const double later = c.now + TimeOfDayFraction(due);
+        const double sooner = c.now + TimeOfDayFraction(due - 1);
+        EXPECT_NE(ElapsedBetween(c.start, later), ElapsedBetween(c.start, sooner));
+    }
+}
+
 TEST(ReconnectWaits, DoubleFromOneSecondUpToThirty) {
     ReconnectPolicy policy;
     std::vector<long> waits;

@@ -134,6 +134,12 @@ TEST_F(LogoThreadTest, ALogoMissingOnTheServerGivesTheDefaultAndIsAskedForAgainO
     ASSERT_TRUE(ShownId("100003"));
     EXPECT_EQ(view->Last(), "default");
     EXPECT_FALSE(dir.Exists("100003.gif"));
+    // With nothing to show and no trace wanted the worker sleeps; while the
+    // trace is wanted it passes, and no pass asks for the logo again.
+    const int before = view->passes.load();
+    EXPECT_FALSE(WaitUntil([&] { return view->passes.load() > before; },
+                           TLogoThread::kIdlePass + milliseconds(300)));
+    session.TraceWanted = 1;
     ASSERT_TRUE(Passes(3));
     EXPECT_EQ(server.CountRequests("/logo/100003.gif"), 1u);
 

@@ -51,6 +51,7 @@ class SyncWorkerTest : public test::ServerFixture {
                 std::lock_guard lock(tracedMutex);
                 traced = text;
             }
+            ++traces;
             idle = true;
             session.Changed.Notify();
         });
@@ -88,6 +89,7 @@ class SyncWorkerTest : public test::ServerFixture {
     }
 
     std::atomic<bool> idle{false};
+    std::atomic<int> traces{0};
     std::mutex tracedMutex;
     std::string traced;  // the last trace text, under tracedMutex
 
@@ -123,6 +125,21 @@ TEST_F(SyncWorkerTest, FirstStartWritesTheAccountAndRefreshesTheListsWithoutUpgr
     EXPECT_EQ(dir.Read("channel_list.txt"),
               ListFileText(kStationHeader, server.ListRows(Endpoint::ChannelList)));
     EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
+    EXPECT_EQ(Traced(), "my正在运行");
+}
+
+TEST_F(SyncWorkerTest, SaysItHasSettledAndTracesItsIdleLoopOnlyWhileTheTraceIsWanted) {
+    EXPECT_EQ(session.SyncSettled.load(), 0);
+    StartWorker();
+    ASSERT_TRUE(Synchronised());
+    EXPECT_EQ(session.SyncSettled.load(), 1);
+
+    // Idle and unwatched, it sleeps.
+    const int before = traces.load();
+    EXPECT_FALSE(WaitUntil([&] { return traces.load() > before; }, milliseconds(1300)));
+    // Watched, it shows that it runs, again and again.
+    session.TraceWanted = 1;
+    ASSERT_TRUE(WaitUntil([&] { return traces.load() >= before + 2; }));
     EXPECT_EQ(Traced(), "my正在运行");
 }
 

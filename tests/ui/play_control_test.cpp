@@ -432,6 +432,28 @@ TEST_F(PlayControl, TheStatusLineAndTheClockRepaintOnlyWhenTheirTextChanges) {
     EXPECT_EQ(Status(), "正在播放···");
 }
 
+TEST_F(PlayControl, TheStatusTimerTicksOncePerClockSecondWhilePlayingAndFollowsTheMonitor) {
+    DoubleClickRecommended(0);
+    auto* timer = Child<QTimer>(*form, "Timer1");
+    EXPECT_EQ(timer->interval(), 300);  // connecting
+
+    player.state = wmppsPlaying;
+    form->Timer1Timer();
+    EXPECT_EQ(Status(), "正在播放···");
+    EXPECT_TRUE(timer->isActive());
+    // The next tick comes just after the clock's next second.
+    EXPECT_GT(timer->interval(), 0);
+    EXPECT_LE(timer->interval(), 1000 + 5);
+    const std::string shown = Clock();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Clock() != shown; }, 5000));
+
+    // A new state of the player, as the monitor's trace tells it, shows at once.
+    player.state = wmppsBuffering;
+    form->ShowTrace(TraceLine::PlayMonitor, QStringLiteral("buffering"));
+    EXPECT_NE(Status(), "正在播放···");
+    EXPECT_EQ(timer->interval(), 300);
+}
+
 TEST_F(PlayControl, StatusSaysConnectingWhileTheMonitorReopensTheStream) {
     DoubleClickRecommended(0);
     form->state().PlayStartTime =

@@ -56,6 +56,14 @@ class Relay : public test::WindowTest {
     std::unique_ptr<TForm1> form;
 };
 
+TEST_F(Relay, TheTraceBoxAsksTheWorkersForTheirTracesOnlyWhileTicked) {
+    EXPECT_EQ(session.TraceWanted.load(), 0);
+    Child<QCheckBox>(*form, "CheckBox1")->setChecked(true);
+    EXPECT_EQ(session.TraceWanted.load(), 1);
+    Child<QCheckBox>(*form, "CheckBox1")->setChecked(false);
+    EXPECT_EQ(session.TraceWanted.load(), 0);
+}
+
 TEST_F(Relay, CarriesEachWorkerCallToItsPlaceInTheWindow) {
     Child<QCheckBox>(*form, "CheckBox1")->setChecked(true);
     struct Case {

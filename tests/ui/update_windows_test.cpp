@@ -225,6 +225,35 @@ TEST_F(Updates, AManualCheckThatFindsNothingShowsTheNote) {
     EXPECT_EQ(driver.Unexpected(), 0);
 }
 
+TEST_F(Updates, TheUpdateTimerRestsOnceNothingCanComeAndAManualCheckWakesIt) {
+    server.SetInstallerLocation(std::nullopt);
+    Create();
+    session.ServerKnown = 1;
+    auto* timer = Child<QTimer>(*form, "Timer2");
+    // While the synchronisation may still bring a result, the timer ticks.
+    ASSERT_TRUE(TimerTicks(2));
+    EXPECT_TRUE(timer->isActive());
+
+    // A result that came before the synchronisation ended is taken first.
+    session.UpdateSignal = UpdateNotice::CheckFinished;
+    session.NoUpdateFound = 1;
+    driver.On<TForm7>([](TForm7& note) {
+        QTest::mouseClick(Child<QPushButton>(note, "Button1"), Qt::LeftButton);
+    });
+    session.SyncSettled = 1;
+    ASSERT_TRUE(WaitFor([&] { return !timer->isActive(); }));
+    EXPECT_EQ(notesShown, 1);
+    EXPECT_EQ(session.UpdateSignal.load(), UpdateNotice::Nothing);
+
+    // The menu's check starts it again until its result has been shown.
+    Child<QAction>(*form, "N1")->trigger();
+    EXPECT_TRUE(timer->isActive());
+    ASSERT_TRUE(WaitFor([&] { return notesShown == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return !timer->isActive(); }));
+    EXPECT_EQ(session.ManualCheckState.load(), ManualCheckPhase::Ended);
+    EXPECT_EQ(driver.Unexpected(), 0);
+}
+
 TEST_F(Updates, AManualCheckWhileTheServerIsUnknownGivesUpAfterAboutFiveSeconds) {
     Create();  // the start-up worker never learns the server here
     const auto started = std::chrono::steady_clock::now();
