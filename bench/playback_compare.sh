@@ -60,9 +60,10 @@ chmod 777 "$scratch"
 names=()
 pids=()
 kept=()
+# shellcheck source=bench/players.sh
+. "$here/players.sh"
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    stop_players
     [ -n "${STREAMS_PID:-}" ] && kill "$STREAMS_PID" 2>/dev/null || true
     rm -rf "$scratch"
 }
@@ -77,64 +78,13 @@ done
 echo "stations: ${url[mp3]} ${url[hls]} ${url[long]}; refused ${url[refused]}; hanging ${url[hanging]}"
 echo "steady period ${steady}s"
 
-now_ns() { date +%s%N; }
-cpu_ticks() { awk '{ sub(/.*\) /, ""); split($0, f, " "); print f[12] + f[13] }' "/proc/$1/stat"; }
-switches() {
-    cat /proc/"$1"/task/*/status 2>/dev/null |
-        awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n }'
-}
-resident_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
-
-# Starts one player and waits until it plays (at most `limit` seconds); sets
-# `took` to the start time in seconds, or "none". A kept player plays on for
-# the steady period; the others end once measured.
-start_player() {
-    local name=$1 keep=$2 limit=$3 marker=$4
-    shift 4
-    local log=$scratch/${#pids[@]}.log
-    local started
-    started=$(now_ns)
-    env HOME="$scratch" XDG_RUNTIME_DIR="$scratch" "${as_user[@]}" "$@" >"$log" 2>&1 &
-    local pid=$!
-    pids+=("$pid")
-    local waited=0
-    took=none
-    until grep -q -E -- "$marker" "$log" 2>/dev/null; do
-        sleep 0.01
-        waited=$((waited + 1))
-        if [ "$waited" -gt $((limit * 100)) ] || ! kill -0 "$pid" 2>/dev/null; then
-            if [ "$keep" = keep ]; then
-                echo "$name did not start playing; its log:" >&2
-                tail -20 "$log" >&2
-                exit 1
-            fi
-            kill "$pid" 2>/dev/null || true
-            return
-        fi
-    done
-    local wall=$(($(now_ns) - started))
-    # Korvale's driver tells the time from the double-click; for cvlc and mpv
-    # the launch is the start.
-    took=$(awk '/^playing [0-9]+$/ { printf "%.2f", $2 / 1000; exit }' "$log")
-    [ -n "$took" ] || took=$(awk -v s="$wall" 'BEGIN { printf "%.2f", s / 1e9 }')
-    if [ "$keep" = keep ]; then
-        names+=("$name")
-        kept+=("$pid")
-    else
-        kill "$pid" 2>/dev/null || true
-    fi
-}
-
-korvale='^playing [0-9]+$'
-vlc_marker='Decoder wait done'
-mpv_marker='^AO: \[null\]'
 keep_for=$((steady + 300))
 
 declare -A start
 primed="${url[mp3]}?primed"
 # The failovers first, one at a time, each ended once measured.
 for primary in refused hanging; do
-    start_player "korvale $primary" drop "$failover_limit" "$korvale" \
+    start_player "korvale $primary" drop "$failover_limit" "$korvale_marker" \
         "$driver" window --primed="$primed" "${url[$primary]}" "$keep_for" "${url[mp3]}"
     start[korvale,$primary]=$took
     start_player "cvlc $primary" drop "$failover_limit" "$vlc_marker" \
@@ -147,7 +97,7 @@ done
 
 # Then the starts; these players keep playing for the steady period.
 for stream in mp3 hls; do
-    start_player "korvale window $stream" keep 60 "$korvale" \
+    start_player "korvale window $stream" keep 60 "$korvale_marker" \
         "$driver" window --primed="$primed" "${url[$stream]}" "$keep_for"
     start[korvale,$stream]=$took
     start_player "cvlc $stream" keep 60 "$vlc_marker" \
@@ -158,22 +108,7 @@ for stream in mp3 hls; do
     start[mpv,$stream]=$took
 done
 # The player and monitor without the window, for where the window's share goes.
-start_player "korvale monitor mp3" keep 60 "$korvale" "$driver" monitor "${url[mp3]}" "$keep_for"
-
-sleep 2
-declare -a cpu0 sw0 cpu1 sw1 rss
-for i in "${!kept[@]}"; do
-    cpu0[$i]=$(cpu_ticks "${kept[$i]}")
-    sw0[$i]=$(switches "${kept[$i]}")
-done
-t0=$(now_ns)
-sleep "$steady"
-t1=$(now_ns)
-for i in "${!kept[@]}"; do
-    cpu1[$i]=$(cpu_ticks "${kept[$i]}")
-    sw1[$i]=$(switches "${kept[$i]}")
-    rss[$i]=$(resident_kb "${kept[$i]}")
-done
+start_player "korvale monitor mp3" keep 60 "$korvale_marker" "$driver" monitor "${url[mp3]}" "$keep_for"
 
 echo
 echo "start to sound, seconds (Korvale from the double-click, cvlc and mpv from launch)"
@@ -183,23 +118,14 @@ for p in korvale cvlc mpv; do
         "${start[$p,refused]}" "${start[$p,hanging]}"
 done
 
+sleep 2
 echo
 echo "steady playback over ${steady}s, all at once"
-ticks=$(getconf CLK_TCK)
-printf '%-22s %8s %9s %11s\n' player "CPU %" "RSS MB" "wake-ups/s"
-for i in "${!kept[@]}"; do
-    awk -v n="${names[$i]}" -v c0="${cpu0[$i]}" -v c1="${cpu1[$i]}" -v w0="${sw0[$i]}" \
-        -v w1="${sw1[$i]}" -v t0="$t0" -v t1="$t1" -v r="${rss[$i]}" -v hz="$ticks" 'BEGIN {
-        span = (t1 - t0) / 1e9
-        printf "%-22s %8.2f %9.1f %11.1f\n", n, 100 * (c1 - c0) / hz / span, r / 1024, (w1 - w0) / span
-    }'
-done
+measure_steady "$steady"
 
 # The players end before the long listen and the idle window are measured,
 # so that they do not weigh on them.
-for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-pids=()
+stop_players
 
 # Samples the peak resident memory of one player for up to 40 s.
 peak_resident() {
