@@ -128,6 +128,7 @@ struct Fetch {
     const TitleHandler* onTitle = nullptr;
     std::chrono::steady_clock::time_point headSentAt;
     std::optional<IcyMetadataReader> metadata;  // when the answer interleaves titles
+    std::optional<std::string> lastTitleBytes;
     std::string audio;
 
     // The answer's titles are ours: the player gets the audio alone, so it
@@ -147,8 +148,13 @@ struct Fetch {
             return;
         metadata.emplace(interval, [this](std::string_view block) {
             // A block without a title changes nothing; an empty or unreadable
-            // one means the station names no song now.
-            if (const auto bytes = StreamTitleBytes(block); bytes && *onTitle)
+            // one means the station names no song now. Many servers repeat
+            // the title in every block: only a new one is decoded.
+            const auto bytes = StreamTitleBytes(block);
+            if (!bytes || bytes == lastTitleBytes)
+                return;
+            lastTitleBytes = bytes;
+            if (*onTitle)
                 (*onTitle)(DecodeTitle(*bytes).value_or(std::string()));
         });
     }
