@@ -1,7 +1,30 @@
-# Shared by the player comparisons in bench/: starting a player and reading
-# its figures from /proc. Source it after setting `scratch` (a folder every
-# player may write), `as_user` (the command prefix that runs a player) and the
-# arrays `names`, `pids` and `kept`.
+# Shared by the player comparisons in bench/: it checks for the players and
+# Korvale's driver in `build`, makes a scratch folder every player may write,
+# runs the players as nobody when run as root, and ends them (and the
+# STREAMS coprocess) at exit; then starting a player and reading its figures
+# from /proc. Source it after setting `build`.
+
+for tool in cvlc mpv ffmpeg; do
+    command -v "$tool" >/dev/null || { echo "needs $tool (apt-get install vlc-bin mpv ffmpeg)" >&2; exit 1; }
+done
+driver=$build/bench/playback_driver
+[ -x "$driver" ] || { echo "no $driver: build the Release bench target playback_driver" >&2; exit 1; }
+
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+fi
+scratch=$(mktemp -d)
+chmod 777 "$scratch"
+names=()
+pids=()
+kept=()
+cleanup() {
+    stop_players
+    [ -n "${STREAMS_PID:-}" ] && kill "$STREAMS_PID" 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
 
 now_ns() { date +%s%N; }
 cpu_ticks() { awk '{ sub(/.*\) /, ""); split($0, f, " "); print f[12] + f[13] }' "/proc/$1/stat"; }

@@ -23,27 +23,8 @@ set -euo pipefail
 build=${1:-build/release}
 steady=${2:-30}
 here=$(cd "$(dirname "$0")" && pwd)
-driver=$build/bench/playback_driver
-for tool in cvlc mpv ffmpeg; do
-    command -v "$tool" >/dev/null || { echo "needs $tool (apt-get install vlc-bin mpv ffmpeg)" >&2; exit 1; }
-done
-[ -x "$driver" ] || { echo "no $driver: build the Release bench target playback_driver" >&2; exit 1; }
-
-as_user=()
-[ "$(id -u)" = 0 ] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
-scratch=$(mktemp -d)
-chmod 777 "$scratch"
-names=()
-pids=()
-kept=()
 # shellcheck source=bench/players.sh
 . "$here/players.sh"
-cleanup() {
-    stop_players
-    [ -n "${STREAMS_PID:-}" ] && kill "$STREAMS_PID" 2>/dev/null || true
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
 
 coproc STREAMS { exec python3 "$here/icy_streams.py" "$scratch"; }
 declare -A url
