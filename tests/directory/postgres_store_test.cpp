@@ -3,8 +3,6 @@
 #include "postgres_store.h"
 
 #include <cstdlib>
-#include <set>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -140,27 +138,13 @@ TEST_F(PostgresStoreTest, StoresStartingTogetherOnANewDatabaseTakeTheSchemaOnce)
     std::vector<std::unique_ptr<PostgresStore>> stores;
     for (int i = 0; i < kStores; ++i)
         stores.push_back(std::make_unique<PostgresStore>(conninfo, 4));
-    std::vector<std::vector<std::string>> issued(kStores);
-    std::vector<std::thread> threads;
-    constexpr int kPerStore = 30;
-    for (int i = 0; i < kStores; ++i) {
-        threads.emplace_back([&, i] {
-            if (!stores[i]->Open())
-                return;
-            for (int n = 0; n < kPerStore; ++n) {
-                if (auto account = stores[i]->IssueAccount())
-                    issued[i].push_back(account->userId);
-            }
-        });
-    }
-    for (auto& thread : threads)
-        thread.join();
-    std::set<std::string> ids;
-    for (const auto& list : issued) {
-        EXPECT_EQ(list.size(), std::size_t{kPerStore});
-        ids.insert(list.begin(), list.end());
-    }
-    EXPECT_EQ(ids.size(), std::size_t{kStores * kPerStore});
+    std::vector<CatalogueStore*> each;
+    for (auto& store : stores)
+        each.push_back(store.get());
+    // Each opens on its own thread, so they meet the new database together.
+    ExpectDistinctAccountsAtOnce(each, 30, [](CatalogueStore& store) {
+        return static_cast<bool>(static_cast<PostgresStore&>(store).Open());
+    });
 
     auto db = PgConnection::Connect(conninfo);
     ASSERT_TRUE(db) << db.message();

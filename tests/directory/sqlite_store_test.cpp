@@ -1,7 +1,5 @@
 #include "sqlite_store.h"
 
-#include <set>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -90,27 +88,8 @@ TEST(SqliteStore, TwoStoresOnOneFileIssueDistinctAccountsAtTheSameTime) {
     SqliteStore second(dir.Path() / "k.db");
     ASSERT_TRUE(first.Open());
     ASSERT_TRUE(second.Open());
-    constexpr int kPerThread = 40;
-    std::vector<std::vector<std::string>> issued(4);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([&, t] {
-            auto& store = t % 2 == 0 ? first : second;
-            for (int i = 0; i < kPerThread; ++i) {
-                auto account = store.IssueAccount();
-                if (account)
-                    issued[t].push_back(account->userId);
-            }
-        });
-    }
-    for (auto& thread : threads)
-        thread.join();
-    std::set<std::string> ids;
-    for (const auto& list : issued) {
-        EXPECT_EQ(list.size(), std::size_t{kPerThread});
-        ids.insert(list.begin(), list.end());
-    }
-    EXPECT_EQ(ids.size(), std::size_t{4 * kPerThread});
+    // Two threads on each store.
+    ExpectDistinctAccountsAtOnce({&first, &second, &first, &second}, 40);
 }
 
 TEST(SqliteStore, AnUnreachableDatabaseFailsAndIsPickedUpOnceItIsThere) {

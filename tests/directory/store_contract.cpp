@@ -1,5 +1,8 @@
 #include "store_contract.h"
 
+#include <set>
+#include <string>
+#include <thread>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -29,6 +32,30 @@ void ExpectAccountsContract(CatalogueStore& store) {
         ASSERT_TRUE(recorded) << recorded.message();
         EXPECT_EQ(*recorded, known) << candidate.userId;
     }
+}
+
+void ExpectDistinctAccountsAtOnce(const std::vector<CatalogueStore*>& stores, int perStore,
+                                  const std::function<bool(CatalogueStore&)>& prepare) {
+    std::vector<std::vector<std::string>> issued(stores.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < stores.size(); ++i) {
+        threads.emplace_back([&, i] {
+            if (prepare && !prepare(*stores[i]))
+                return;
+            for (int n = 0; n < perStore; ++n) {
+                if (auto account = stores[i]->IssueAccount())
+                    issued[i].push_back(account->userId);
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    std::set<std::string> ids;
+    for (const auto& list : issued) {
+        EXPECT_EQ(list.size(), static_cast<std::size_t>(perStore));
+        ids.insert(list.begin(), list.end());
+    }
+    EXPECT_EQ(ids.size(), stores.size() * static_cast<std::size_t>(perStore));
 }
 
 }  // namespace korvale::directory

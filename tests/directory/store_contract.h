@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "catalogue_store.h"
 
 namespace korvale::directory {
@@ -9,5 +12,11 @@ namespace korvale::directory {
 // password; an account is known by its id and password together and nothing
 // else; recording a client's version works for a known account only.
 void ExpectAccountsContract(CatalogueStore& store);
+
+// Each of `stores` (several on one database) issues `perStore` accounts on a
+// thread of its own, all at once, after `prepare` (when given) succeeded on
+// that thread: every account issued, none twice.
+void ExpectDistinctAccountsAtOnce(const std::vector<CatalogueStore*>& stores, int perStore,
+                                  const std::function<bool(CatalogueStore&)>& prepare = {});
 
 }  // namespace korvale::directory
