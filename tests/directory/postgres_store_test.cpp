@@ -21,17 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Catalogue SmallCatalogue() {
-    Catalogue c;
-    c.areas = {{2001, "中央", "State", 0}, {1002, "美国", "America", 2036}};
-    c.types = {{1, "音乐", "Music"}};
-    c.stations = {{100002, "二", "Two", 1, 1, "http://h/2", 0, 9, 0, 0, 2001},
-                  {100001, "一", "", 4, 36, "mms://h/1", 0, 3, 48, 273, 1002}};
-    c.recommended = {100001};
-    c.altUrls = {{100002, "http://h/2b"}, {100002, "http://h/2a"}, {100001, "http://h/1b"}};
-    return c;
-}
-
 // Bytes no text column would keep: a zero, high bytes, a backslash.
 const std::string kBinary("GIF\0\xff\x80\\x", 8);
 

@@ -7,6 +7,11 @@
 
 namespace korvale::directory {
 
+// A catalogue of two areas, a type, two stations out of id order (one with
+// no English name and an mms address), a recommendation and alternatives
+// listed out of order: what the stores must give back as it was stored.
+Catalogue SmallCatalogue();
+
 // What every catalogue store promises of accounts, checked on a store whose
 // database has issued none yet: the first is "k1" with a 16-character
 // password; an account is known by its id and password together and nothing
