@@ -14,8 +14,8 @@
 
 #include "elided_label.h"
 #include "icy_stream_server.h"
-#include "play_window_fixture.h"
 #include "playback_monitor.h"
+#include "real_player_window.h"
 #include "title_history.h"
 #include "vlc_player.h"
 
@@ -30,40 +30,14 @@ QString U(const char* text) {
     return QString::fromUtf8(text);
 }
 
-class NowPlaying : public test::PlayWindowTest {
+class NowPlaying : public test::RealPlayerWindowTest {
   protected:
     void Open() {
-        const std::vector<test::StationRow> stations = {{"100001", "中国之声", titled.Url()},
-                                                        {"100002", "经济之声", untitled.Url()}};
-        WriteLists(stations, stations);
-        VlcPlayerOptions quiet;
-        quiet.audioOutput = "dummy";
-        VlcPlayerStart start = CreateVlcPlayer(quiet);
-        ASSERT_TRUE(start.player) << start.error;
-        player = std::move(start.player);
-        form = Create(player.get(), [this]() -> std::shared_ptr<Worker> {
-            return std::make_shared<TPlayThread>(session, player,
-                                                 TForm1::MakePlayMonitorView(relay));
-        });
+        OpenWithRealPlayer(
+            {{"100001", "中国之声", titled.Url()}, {"100002", "经济之声", untitled.Url()}});
+        ASSERT_TRUE(form);
     }
-
-    void TearDown() override {
-        form.reset();
-        if (auto monitor = session.PlayWorker.Get()) {
-            EXPECT_TRUE(monitor->WaitFinished(20s));
-        }
-        JoinWorkers(session);
-        player.reset();
-    }
-
-    // A double-click on the station's row, as the listener makes it.
-    void PlayRow(int row) {
-        QTableView* grid = Child<QTableView>(*form, "DBGridEh1");
-        const QPoint place = grid->visualRect(grid->model()->index(row, 0)).center();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, place);
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, place);
-        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, place);
-    }
+    void PlayRow(int row) { DoubleClickStation(row); }
 
     ElidedLabel* Title() const { return Child<ElidedLabel>(*form, "NowPlayingLabel"); }
     QString TrayTip() const {
@@ -75,8 +49,6 @@ class NowPlaying : public test::PlayWindowTest {
 
     IcyStreamServer titled;
     IcyStreamServer untitled;
-    std::shared_ptr<MediaPlayer> player;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(NowPlaying, ShowsTheTitleUnderTheStationsNameElidedWithTheWholeAsTooltip) {

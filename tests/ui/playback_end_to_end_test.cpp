@@ -11,8 +11,8 @@
 #include <QToolButton>
 
 #include "audio_stream_server.h"
-#include "play_window_fixture.h"
 #include "playback_monitor.h"
+#include "real_player_window.h"
 #include "status_text.h"
 #include "vlc_player.h"
 
@@ -26,7 +26,7 @@ using test::AudioStreamServer;
 const std::string kConnecting = "正在连接···";
 const std::string kPlaying = "正在播放···";
 
-class PlaybackEndToEnd : public test::PlayWindowTest {
+class PlaybackEndToEnd : public test::RealPlayerWindowTest {
   protected:
     void Open(AudioStreamServer::Options options = {}) {
         server = std::make_unique<AudioStreamServer>(options);
@@ -34,25 +34,12 @@ class PlaybackEndToEnd : public test::PlayWindowTest {
         second = server->Url() + "?second";
         const std::vector<test::StationRow> stations = {{"100001", "中国之声", first},
                                                         {"100002", "经济之声", second}};
-        WriteLists(stations, stations);
-        VlcPlayerOptions quiet;
-        quiet.audioOutput = "dummy";
-        VlcPlayerStart start = CreateVlcPlayer(quiet);
-        ASSERT_TRUE(start.player) << start.error;
-        player = std::move(start.player);
-        form = Create(player.get(), [this]() -> std::shared_ptr<Worker> {
-            return std::make_shared<TPlayThread>(session, player,
-                                                 TForm1::MakePlayMonitorView(relay));
-        });
+        OpenWithRealPlayer(stations);
+        ASSERT_TRUE(form);
     }
 
     void TearDown() override {
-        form.reset();  // the close stops the monitor
-        if (auto monitor = session.PlayWorker.Get()) {
-            EXPECT_TRUE(monitor->WaitFinished(20s));
-        }
-        JoinWorkers(session);  // the monitor lets go of its share of the player
-        player.reset();
+        RealPlayerWindowTest::TearDown();
         server.reset();
     }
 
@@ -74,16 +61,6 @@ class PlaybackEndToEnd : public test::PlayWindowTest {
         });
     }
 
-    void DoubleClickStation(int row) {
-        QTableView* grid = Child<QTableView>(*form, "DBGridEh1");
-        const QRect place = grid->visualRect(grid->model()->index(row, 0));
-        // A double-click as the listener makes it: press, release, the second press
-        // that the system reports as a double-click, release.
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, place.center());
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, place.center());
-        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, place.center());
-    }
-
     bool WaitUntilPlaying(const std::string& url) {
         return test::WaitUntil([&] {
             return player->URL() == url && player->PlayState() == wmppsPlaying &&
@@ -92,8 +69,6 @@ class PlaybackEndToEnd : public test::PlayWindowTest {
     }
 
     std::unique_ptr<AudioStreamServer> server;
-    std::shared_ptr<MediaPlayer> player;
-    std::unique_ptr<TForm1> form;
     std::string first;
     std::string second;
     std::vector<std::string> seen;

@@ -16,8 +16,8 @@
 #include "curl_global.h"
 #include "fake_directory_server.h"
 #include "http_client.h"
-#include "play_window_fixture.h"
 #include "playback_monitor.h"
+#include "real_player_window.h"
 #include "status_text.h"
 #include "sync_worker.h"
 #include "vlc_player.h"
@@ -37,17 +37,8 @@ std::string ServedRow(const std::string& url) {
     return "100001|Moved|Moved|1|2|" + url + "|0|900|0|0|2002\n";
 }
 
-class RefreshedListEndToEnd : public test::PlayWindowTest {
+class RefreshedListEndToEnd : public test::RealPlayerWindowTest {
   protected:
-    void TearDown() override {
-        form.reset();  // the close asks every worker to stop
-        if (auto monitor = session.PlayWorker.Get()) {
-            EXPECT_TRUE(monitor->WaitFinished(20s));
-        }
-        JoinWorkers(session);  // before the client and the player go
-        player.reset();
-    }
-
     std::string RecommendedUrl() {
         auto url = form->tables().ADOTable0.FieldByName("url");
         return url.ok() ? *url : std::string();
@@ -55,20 +46,10 @@ class RefreshedListEndToEnd : public test::PlayWindowTest {
 
     std::string Status() const { return Child<QLabel>(*form, "Label2")->text().toStdString(); }
 
-    void DoubleClickStation(int row) {
-        QTableView* grid = Child<QTableView>(*form, "DBGridEh1");
-        const QRect place = grid->visualRect(grid->model()->index(row, 0));
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, place.center());
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, place.center());
-        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, place.center());
-    }
-
     CurlGlobal curl;
     // Before the client, which closes its connections to it first.
     test::FakeDirectoryServer directory;
     HttpClient client;
-    std::shared_ptr<MediaPlayer> player;
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(RefreshedListEndToEnd, TheRunningWindowPlaysTheAddressTheSynchronisationBrought) {
@@ -81,16 +62,8 @@ TEST_F(RefreshedListEndToEnd, TheRunningWindowPlaysTheAddressTheSynchronisationB
     // Nothing to add: the station has its one address.
     directory.SetFailure(Endpoint::AltList, test::Failure::Status404);
 
-    VlcPlayerOptions quiet;
-    quiet.audioOutput = "dummy";
-    VlcPlayerStart start = CreateVlcPlayer(quiet);
-    ASSERT_TRUE(start.player) << start.error;
-    player = std::move(start.player);
-    MainWindowParts parts = Parts();
-    parts.player = player.get();
-    parts.makePlayWorker = [this]() -> std::shared_ptr<Worker> {
-        return std::make_shared<TPlayThread>(session, player, TForm1::MakePlayMonitorView(relay));
-    };
+    MainWindowParts parts = RealPlayerParts();
+    ASSERT_TRUE(player);
     parts.makeSyncWorker = [this]() -> std::shared_ptr<Worker> {
         return std::make_shared<TMyThread>(session, client, nullptr, directory.Address());
     };
