@@ -249,7 +249,9 @@ struct Fetch {
         }
         if (!SendAll(fetch->client, bytes, fetch->stopFd))
             return 0;
-        if (size * count < kReadBufferBytes &&
+        // A chunked answer comes to us a chunk at a time, however much has
+        // arrived: there a short piece says nothing about the socket.
+        if (!fetch->chunked && size * count < kReadBufferBytes &&
             std::chrono::steady_clock::now() - fetch->headSentAt >= kPacingAfter)
             fetch->Pause();
         return size * count;

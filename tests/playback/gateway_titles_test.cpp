@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "ascii_case.h"
+#include "audio_stream_server.h"
 #include "file_descriptor.h"
 #include "icy_stream_server.h"
 #include "stream_gateway.h"
@@ -115,6 +116,20 @@ class PlayerConnection {
         std::string body = received_.substr(0, count);
         received_.erase(0, count);
         return body;
+    }
+
+    // Reads until the gateway ends the answer; how many body bytes came, or
+    // nullopt when the connection stalled instead.
+    std::optional<std::size_t> ReadToEnd() {
+        for (;;) {
+            char buffer[4096];
+            const auto got = ::recv(socket_.Get(), buffer, sizeof buffer, 0);
+            if (got == 0)
+                return received_.size();
+            if (got < 0)
+                return std::nullopt;
+            received_.append(buffer, static_cast<std::size_t>(got));
+        }
     }
 
     // Takes in what has come so far, so that the gateway never waits for us.
@@ -232,6 +247,28 @@ TEST(GatewayTitles, TagsEachExchangesTitlesWithThePlaybackItBeganIn) {
     server.SetTitle("Second");
     EXPECT_TRUE(heard.WaitForAny(second, "Second"));
     EXPECT_TRUE(heard.WaitForAny(first, "Second"));
+}
+
+// The gateway passes a stream that plays at its pace on in batches; a stream
+// whose server cuts it into many small chunks must still arrive at its pace.
+TEST(GatewayPacing, AStreamInSmallChunksStillArrivesAtItsPace) {
+    test::AudioStreamServer::Options options;
+    options.chunkBytes = 200;
+    options.endAfter = std::chrono::seconds(6);
+    test::AudioStreamServer server(options);
+    auto gateway = StreamGateway::Start();
+    ASSERT_TRUE(gateway);
+    const auto started = std::chrono::steady_clock::now();
+    PlayerConnection player(*gateway->Route(server.Url()));
+    ASSERT_TRUE(player.Head());
+    const auto body = player.ReadToEnd();
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(body);
+    // The Sun audio header, then 6 s of 16-bit samples.
+    EXPECT_EQ(*body, 24u + 6u * test::AudioStreamServer::kSampleRate * 2u);
+    // Six seconds of sound take about six; held back a moment at every
+    // chunk, the last three would take more than a minute.
+    EXPECT_LT(took, std::chrono::seconds(40));
 }
 
 }  // namespace

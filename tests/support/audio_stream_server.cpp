@@ -161,6 +161,20 @@ void AudioStreamServer::Impl::Serve(httplib::Response& response) {
     }
     response.status = 200;
     response.set_header("Cache-Control", "no-cache");
+    if (options.chunkBytes > 0) {
+        response.set_chunked_content_provider(
+            "audio/basic", [this, listener](std::size_t, httplib::DataSink& sink) {
+                if (SendNext(*listener, sink))
+                    return true;
+                // The announced end: the last chunk says so.
+                if (listener->limit >= 0 && listener->sent >= listener->limit) {
+                    sink.done();
+                    return true;
+                }
+                return false;
+            });
+        return;
+    }
     response.set_content_provider("audio/basic",
                                   [this, listener](std::size_t, httplib::DataSink& sink) {
                                       return SendNext(*listener, sink);
@@ -210,7 +224,13 @@ bool AudioStreamServer::Impl::SendNext(Listener& listener, httplib::DataSink& si
         bytes.append(tone, at, kBytesPerSample);
     }
     listener.sent = due;
-    return sink.write(bytes.data(), bytes.size());
+    if (options.chunkBytes == 0)
+        return sink.write(bytes.data(), bytes.size());
+    for (std::size_t at = 0; at < bytes.size(); at += options.chunkBytes) {
+        if (!sink.write(bytes.data() + at, std::min(options.chunkBytes, bytes.size() - at)))
+            return false;
+    }
+    return true;
 }
 
 AudioStreamServer::AudioStreamServer() : AudioStreamServer(Options{}) {}

@@ -28,6 +28,9 @@ class AudioStreamServer final {
         // The server closes the connection after this much sound, in the middle
         // of an endless stream. Zero: never.
         std::chrono::milliseconds dropAfter{0};
+        // Above zero: the stream goes as HTTP/1.1 chunked transfer, in chunks
+        // of at most this many bytes.
+        std::size_t chunkBytes = 0;
         // The text served at PlaylistUrl(). Empty: an .m3u naming Url().
         std::string playlist{};
     };
