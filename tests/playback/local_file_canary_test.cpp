@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -189,6 +190,16 @@ bool Settled(int state) {
     return WaitForState(player, Settled);
 }
 
+bool LogSoonContains(const test::CapturedLog& log, std::string_view piece) {
+    const auto deadline = std::chrono::steady_clock::now() + test::kStateLimit;
+    while (!log.Contains(piece)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
 TEST(FifoCanary, NoticesAReaderAndNotItsOwnEnd) {
     test::TempDir dir;
     {
@@ -250,11 +261,13 @@ TEST(LocalFileCanary, NoRedirectPlaylistEntryOrHlsReferenceOpensALocalFile) {
         ASSERT_TRUE(player);
         EXPECT_TRUE(
             PlayUntilItGivesUp(*player, server, server.Url(c.start, c.scheme), c.finalPath));
+        if (c.redirect) {
+            // The player may settle between a playlist and its entry, before the
+            // entry's answer has reached the gateway; the refusal comes with that answer.
+            EXPECT_TRUE(LogSoonContains(log, "refused the redirect")) << log.Text();
+        }
         player.reset();
         EXPECT_FALSE(canary.Opened()) << "the player opened " << canary.Path();
-        if (c.redirect) {
-            EXPECT_TRUE(log.Contains("refused the redirect")) << log.Text();
-        }
     }
 }
 
