@@ -24,6 +24,7 @@
 #include "stream_gateway.h"
 #include "thread_name.h"
 #include "vlc_audio_watch.h"
+#include "vlc_plugin_filter.h"
 
 namespace korvale {
 namespace {
@@ -518,6 +519,7 @@ VlcPlayerStart CreateVlcPlayer(const VlcPlayerOptions& options) {
         start.error = "the player's loopback gateway could not start";
         return start;
     }
+    RefuseUnusedVlcPlugins();
     InstanceOwner instance = NewInstance(start.audioOutput, options.extraArguments);
     if (instance && !start.audioOutput.empty()) {
         // libVLC takes an output it does not have as "none at all" and plays
