@@ -16,6 +16,7 @@
 #include <httplib.h>
 
 #include "audio_stream_server.h"
+#include "loopback_http_server.h"
 #include "media_player.h"
 #include "playback_monitor.h"
 #include "player_waits.h"
@@ -32,43 +33,18 @@ constexpr auto kLimit = 40s;
 
 // A web server on 127.0.0.1 that has no stream: "/missing" answers 404 and
 // "/page" an HTML page, as a station's moved or retired address does.
-class WebServer final {
-  public:
-    WebServer() {
-        server_.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
-            response.status = 404;
-            response.set_content("<html><body>Not Found</body></html>", "text/html");
-        });
-        server_.Get("/page", [](const httplib::Request&, httplib::Response& response) {
-            std::string page = "<!DOCTYPE html><html><head><title>Radio</title></head><body>";
-            for (int i = 0; i < 200; ++i)
-                page += "<p>Our stream has moved. Listen on our new site.</p>";
-            response.set_content(page + "</body></html>", "text/html; charset=utf-8");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ <= 0)
-            throw std::runtime_error("cannot bind a loopback port for the web server");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        // stop() only reaches a server that already listens; the wait is brief.
-        for (int i = 0; i < 10000 && !server_.is_running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~WebServer() {
-        server_.stop();
-        thread_.join();
-    }
-    WebServer(const WebServer&) = delete;
-    WebServer& operator=(const WebServer&) = delete;
-
-    [[nodiscard]] std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-
-  private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-};
+void AddPagesWithoutStream(httplib::Server& server) {
+    server.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 404;
+        response.set_content("<html><body>Not Found</body></html>", "text/html");
+    });
+    server.Get("/page", [](const httplib::Request&, httplib::Response& response) {
+        std::string page = "<!DOCTYPE html><html><head><title>Radio</title></head><body>";
+        for (int i = 0; i < 200; ++i)
+            page += "<p>Our stream has moved. Listen on our new site.</p>";
+        response.set_content(page + "</body></html>", "text/html; charset=utf-8");
+    });
+}
 
 // What the monitor reported and what it kept as outcomes.
 class Record final : public PlayMonitorView, public StationOutcomes {
@@ -158,7 +134,7 @@ struct LiveMonitor {
 TEST(MonitorEndToEnd, ADeadListAddressGivesWayToAWorkingAlternative) {
     AudioStreamServer refused({AudioStreamServer::Mode::Refuse});
     AudioStreamServer hanging({AudioStreamServer::Mode::Silent});
-    WebServer web;
+    test::LoopbackHttpServer web(AddPagesWithoutStream);
     const struct {
         const char* what;
         std::string url;

@@ -2,16 +2,14 @@
 // plays without them.
 #include "vlc_plugin_filter.h"
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "loopback_http_server.h"
 #include "player_waits.h"
 
 namespace korvale {
@@ -60,39 +58,15 @@ std::string SilentMp3Frame() {
     return frame;
 }
 
-// A station on 127.0.0.1 that sends half a minute of silent MP3 at once.
-class Mp3Station final {
-  public:
-    Mp3Station() {
-        std::string sound;
-        for (int i = 0; i < 30 * 44100 / 1152; ++i)
-            sound += SilentMp3Frame();
-        server_.Get("/station.mp3", [sound](const httplib::Request&, httplib::Response& response) {
-            response.set_content(sound, "audio/mpeg");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        if (port_ <= 0)
-            throw std::runtime_error("cannot bind a loopback port for the station");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        for (int i = 0; i < 10000 && !server_.is_running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~Mp3Station() {
-        server_.stop();
-        thread_.join();
-    }
-    Mp3Station(const Mp3Station&) = delete;
-    Mp3Station& operator=(const Mp3Station&) = delete;
-
-    [[nodiscard]] std::string Url() const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/station.mp3";
-    }
-
-  private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-};
+// A station that sends half a minute of silent MP3 at once.
+void AddSilentMp3Station(httplib::Server& server) {
+    std::string sound;
+    for (int i = 0; i < 30 * 44100 / 1152; ++i)
+        sound += SilentMp3Frame();
+    server.Get("/station.mp3", [sound](const httplib::Request&, httplib::Response& response) {
+        response.set_content(sound, "audio/mpeg");
+    });
+}
 
 std::string MappedFiles() {
     std::ifstream maps("/proc/self/maps");
@@ -102,10 +76,10 @@ std::string MappedFiles() {
 }
 
 TEST(VlcPluginFilter, AnMp3StationPlaysWithoutLibavcodecInTheProcess) {
-    Mp3Station station;
+    test::LoopbackHttpServer station(AddSilentMp3Station);
     auto player = test::MakeQuietPlayer();
     ASSERT_TRUE(player);
-    player->SetURL(station.Url());
+    player->SetURL(station.Url("/station.mp3"));
     player->Play();
     ASSERT_TRUE(test::WaitForState(*player, wmppsPlaying));
     const std::string maps = MappedFiles();
