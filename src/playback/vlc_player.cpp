@@ -25,6 +25,7 @@
 #include "thread_name.h"
 #include "vlc_audio_watch.h"
 #include "vlc_plugin_filter.h"
+#include "vlc_proxy_lookup.h"
 
 namespace korvale {
 namespace {
@@ -520,6 +521,7 @@ VlcPlayerStart CreateVlcPlayer(const VlcPlayerOptions& options) {
         return start;
     }
     RefuseUnusedVlcPlugins();
+    AnswerLoopbackProxyLookups();
     InstanceOwner instance = NewInstance(start.audioOutput, options.extraArguments);
     if (instance && !start.audioOutput.empty()) {
         // libVLC takes an output it does not have as "none at all" and plays
