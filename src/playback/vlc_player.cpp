@@ -471,9 +471,22 @@ bool VlcPlayer::PushAudioSettings() {
 
 std::vector<std::string> BaseArguments() {
     return {
-        "--no-video", "--no-spu",        "--no-osd",
-        "--no-xlib",  "--ignore-config", "--no-stats",
-        "--quiet",    "--no-lua",        "--no-metadata-network-access",
+        "--no-video",
+        "--no-spu",
+        "--no-osd",
+        "--no-xlib",
+        "--ignore-config",
+        "--no-stats",
+        "--quiet",
+        "--no-lua",
+        "--no-metadata-network-access",
+        // libVLC passes every block of sound through its resampler, also when
+        // the rates agree (it follows the clock's drift there). Its default,
+        // libsamplerate, took half of all the playback's CPU; Speex's does the
+        // work in less than half the time, with no more wake-ups (SoX's woke
+        // the decoder and the output more often). Without it libVLC takes its
+        // default.
+        "--audio-resampler=speex_resampler,any",
     };
 }
 

@@ -11,7 +11,7 @@
 namespace korvale {
 namespace {
 
-constexpr std::array<std::string_view, 16> kUnusedPlugins = {
+constexpr std::array<std::string_view, 21> kUnusedPlugins = {
     // Video parsers.
     "libpacketizer_avparser_plugin.so",
     "libpacketizer_av1_plugin.so",
@@ -28,6 +28,12 @@ constexpr std::array<std::string_view, 16> kUnusedPlugins = {
     "libspudec_plugin.so",
     "libcvdsub_plugin.so",
     "libsvcdsub_plugin.so",
+    // Video containers and tunes that are rendered from files, not streamed.
+    "libnuv_plugin.so",
+    "libdiracsys_plugin.so",
+    "libsid_plugin.so",
+    "libsmf_plugin.so",
+    "libdmxmus_plugin.so",
     // Streams inside archives, tags of local files.
     "libarchive_plugin.so",
     "libtaglib_plugin.so",

@@ -7,11 +7,11 @@ namespace korvale {
 // libVLC tries the plug-ins of a kind in order of rank, loading each one it
 // tries, and keeps every loaded plug-in and the libraries it links mapped for
 // the rest of the process. Some rank above the ones a station needs although
-// they can never take part in playing sound from the network: video parsers
-// and decoders, subtitle decoders, the archive reader and the tag reader for
-// local files. The worst is the libavcodec parser (it takes VP9 video only):
-// every start of an MP3 or AAC station tries it and so maps libavcodec and
-// the codec libraries that links, about 9 MB resident.
+// they can never take part in playing sound from the network: video parsers,
+// decoders and containers, subtitle decoders, players of C64 tunes and MIDI
+// files, the archive reader and the tag reader for local files. The worst is the libavcodec parser
+// (it takes VP9 video only): every start of an MP3 or AAC station tries it and so maps libavcodec
+// and the codec libraries that links, about 9 MB resident.
 
 // Whether the plug-in at `path` is one of those, by its file name.
 [[nodiscard]] bool IsUnusedVlcPlugin(std::string_view path);

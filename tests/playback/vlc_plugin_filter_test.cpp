@@ -27,6 +27,7 @@ TEST(VlcPluginFilter, RefusesOnlyPluginsThatTakeNoPartInPlayingSound) {
         {dir + "codec/libspudec_plugin.so", true},
         {dir + "stream_extractor/libarchive_plugin.so", true},
         {dir + "meta_engine/libtaglib_plugin.so", true},
+        {dir + "demux/libsid_plugin.so", true},
         {"libpacketizer_avparser_plugin.so", true},
         // What stations need: their parsers, decoders, containers and HLS.
         {dir + "packetizer/libpacketizer_mpegaudio_plugin.so", false},
@@ -37,6 +38,7 @@ TEST(VlcPluginFilter, RefusesOnlyPluginsThatTakeNoPartInPlayingSound) {
         {dir + "codec/libvorbis_plugin.so", false},
         {dir + "demux/libmkv_plugin.so", false},  // Opus in WebM
         {dir + "demux/libadaptive_plugin.so", false},
+        {dir + "demux/libasf_plugin.so", false},  // mms stations
         // Only the whole file name counts.
         {dir + "codec/libtheora_plugin.so.old", false},
         {"/tmp/libtheora_plugin.so/libmpg123_plugin.so", false},
