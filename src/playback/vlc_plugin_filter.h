@@ -9,9 +9,10 @@ namespace korvale {
 // the rest of the process. Some rank above the ones a station needs although
 // they can never take part in playing sound from the network: video parsers,
 // decoders and containers, subtitle decoders, players of C64 tunes and MIDI
-// files, the archive reader and the tag reader for local files. The worst is the libavcodec parser
-// (it takes VP9 video only): every start of an MP3 or AAC station tries it and so maps libavcodec
-// and the codec libraries that links, about 9 MB resident.
+// files, the archive reader and the tag reader for local files. The worst is
+// the libavcodec parser (it takes VP9 video only): every start of an MP3 or
+// AAC station tries it and so maps libavcodec and the codec libraries that
+// links, about 9 MB resident.
 
 // Whether the plug-in at `path` is one of those, by its file name.
 [[nodiscard]] bool IsUnusedVlcPlugin(std::string_view path);

@@ -1,6 +1,14 @@
 #include "vlc_proxy_lookup.h"
 
 #include <atomic>
+#include <string>
+
+#if defined(_WIN32)
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#endif
 
 #if defined(__linux__)
 #include <dlfcn.h>
@@ -22,31 +30,19 @@ bool IsLoopbackUrl(std::string_view url) {
     std::string_view host = url.substr(scheme + 3);
     if (host.starts_with("[")) {
         const auto close = host.find(']');
-        return close != std::string_view::npos && host.substr(1, close - 1) == "::1";
+        if (close == std::string_view::npos)
+            return false;
+        in6_addr address{};
+        return ::inet_pton(AF_INET6, std::string(host.substr(1, close - 1)).c_str(), &address) ==
+                   1 &&
+               IN6_IS_ADDR_LOOPBACK(&address);
     }
     host = host.substr(0, host.find_first_of(":/?#"));
-    if (host.find('@') != std::string_view::npos)
-        return false;
     if (EqualIgnoringAsciiCase(host, "localhost"))
         return true;
-    // 127.0.0.0/8, written as four decimal parts.
-    if (!host.starts_with("127."))
-        return false;
-    int parts = 2;  // "127" and the one being read
-    int digits = 0;
-    for (char c : host.substr(4)) {
-        if (c == '.') {
-            if (digits == 0)
-                return false;
-            ++parts;
-            digits = 0;
-        } else if (c >= '0' && c <= '9' && digits < 3) {
-            ++digits;
-        } else {
-            return false;
-        }
-    }
-    return parts == 4 && digits > 0;
+    in_addr address{};
+    return ::inet_pton(AF_INET, std::string(host).c_str(), &address) == 1 &&
+           (ntohl(address.s_addr) >> 24) == 127;
 }
 
 void AnswerLoopbackProxyLookups() {
